@@ -1,0 +1,112 @@
+#pragma once
+// The main window: the connection box, the live-data panel, the menus, the
+// serial link with its reply dispatcher, and the state the whole program shares.
+#include "link/TCommPortDriver.h"
+#include "toolkit/TTimer.h"
+#include "ui_Unit1.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+class TForm1 : public QMainWindow, public Ui_TForm1 {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // Shared state.
+    double RequiredFirmwareVersion = 0;
+    QString MainCaption;
+    QString MapCaption;
+    QStringList MapSnapshot; // device copy of the PWM map, one text per cell in column order
+    QByteArray ReplyBuffer;  // received characters not yet taken by the dispatcher
+    bool Greeted = false;
+    qint64 LastReplyTime = 0; // Clock::Now() of the last greeting, main-options or live-data reply
+    int UpdateInterval = 0;
+    int LiveColumn = 0;
+    int LiveRow = 0;
+    int LiveCellKey = 0;
+    int LiveOutPwm = 0;
+    std::vector<std::array<int, 255>> RewriteSamples; // 875 rows
+    std::array<int, 875> RewriteCounter{};
+    int RewrittenCount = 0;
+    QString FirmwareTempName;
+    QString ProgrammerTempName;
+
+    // Components that are not widgets.
+    TCommPortDriver* CommPortDriver1;
+    TTimer* Timer1;         // greeting and live-data poll
+    TTimer* Timer2;         // greeting time-out and liveness check
+    TTimer* second_disable; // the one-second pause of the poll
+    QMenu* PopupMenu1;
+    QAction* N1;
+
+    // Creation.
+    void FormCreate();
+
+    // The reply dispatcher: the receive event of CommPortDriver1.
+    void CommPortDriver1ReceiveData(const QByteArray& data);
+
+    // Connection, greeting and liveness.
+    void Button1Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void disable1sec();
+    void second_disableTimer();
+
+    // Menu and tool bar.
+    void Options1Click();
+    void I1Click();
+    void M1Click();
+    void R1Click();
+    void T3Click();
+    void A1Click();
+    void N2Click();
+    void MAPxPWM1Click();
+    void Gpaph1Click();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void SpeedButton1Click();
+    void N1Click();
+
+    // Configuration transfer.
+    void S3Click();
+    void U1Click();
+
+    // Reply handlers, one per reply kind, given the reply's payload.
+    void GreetingReply(const QByteArray& payload);            // "q"
+    void MainOptionsReply(const QByteArray& payload);         // "g"
+    void ConfigEndReply(const QByteArray& payload);           // "x"
+    void ConfigLineReply(const QByteArray& payload);          // "z"
+    void UploadDoneReply(const QByteArray& payload);          // "c"
+    void AirTempLiveReply(const QByteArray& payload);         // "h"
+    void MapLiveReply(const QByteArray& payload);             // "v"
+    void MapInputReply(const QByteArray& payload);            // "m"
+    void InputSignalReply(const QByteArray& payload);         // "d"
+    void EngineRotationReply(const QByteArray& payload);      // "n"
+    void OutCutReply(const QByteArray& payload);              // "b"
+    void ThrottleCalibrationReply(const QByteArray& payload); // "l"
+    void ThrottleLiveReply(const QByteArray& payload);        // "k"
+    void AirTempCurveReply(const QByteArray& payload);        // "j"
+    void PwmMapColumnReply(const QByteArray& payload);        // "e"
+    void LiveDataReply(const QByteArray& payload);            // "r"
+
+    // Sends one command through the serial component; the result is not looked at.
+    void Send(const QByteArray& command);
+
+    // Client height of the window (below the menu bar); keeps the status bar at the bottom.
+    void SetClientHeight(int height);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BindControls();
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,39 @@
+#include "support/SimProcess.h"
+
+#include <QFile>
+#include <QTest>
+
+SimProcess::~SimProcess() { Stop(); }
+
+bool SimProcess::Start(const QStringList& options)
+{
+    process_.setProgram(QStringLiteral(KOVA_SIM_PATH));
+    process_.setArguments(QStringList{QStringLiteral("--log"), Path(QStringLiteral("commands.log"))} + options);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(5000))
+        return false;
+    if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000))
+        return false;
+    port_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    return !port_.isEmpty();
+}
+
+void SimProcess::Stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+QStringList SimProcess::Commands() const
+{
+    QFile log(Path(QStringLiteral("commands.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

@@ -1,0 +1,147 @@
+// Conversions, rounding, the error box text and the timer semantics.
+#include "support/TestMain.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Guard.h"
+#include "toolkit/SysUtils.h"
+#include "toolkit/TTimer.h"
+#include "support/FakeDialogs.h"
+
+#include <QLocale>
+#include <QTest>
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestDialogs().Clear(); }
+
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << QByteArray("500") << true << 500;
+        QTest::newRow("sign") << QByteArray("-12") << true << -12;
+        QTest::newRow("plus") << QByteArray("+7") << true << 7;
+        QTest::newRow("leading zeros") << QByteArray("007") << true << 7;
+        QTest::newRow("max") << QByteArray("2147483647") << true << 2147483647;
+        QTest::newRow("min") << QByteArray("-2147483648") << true << int(-2147483648LL);
+        QTest::newRow("above max") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("empty") << QByteArray("") << false << 0;
+        QTest::newRow("sign only") << QByteArray("-") << false << 0;
+        QTest::newRow("blank") << QByteArray(" 5") << false << 0;
+        QTest::newRow("decimal") << QByteArray("1.5") << false << 0;
+        QTest::newRow("hex") << QByteArray("$10") << false << 0;
+        QTest::newRow("letter") << QByteArray("x") << false << 0;
+    }
+    void wholeNumbers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QFETCH(int, value);
+        if (valid) {
+            QCOMPARE(StrToInt(text), value);
+        } else {
+            try {
+                StrToInt(text);
+                QFAIL("no error");
+            } catch (const EConvertError& e) {
+                QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text)));
+            }
+        }
+    }
+
+    void decimalNumbersUseDotWhateverTheLocale()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German));
+        QCOMPARE(StrToFloat("1.5"), 1.5);
+        QCOMPARE(StrToFloat("1.10"), 1.1);
+        QCOMPARE(StrToFloat("2"), 2.0);
+        QCOMPARE(StrToFloat("-0.25"), -0.25);
+        QCOMPARE(FloatToStr(2.35), QStringLiteral("2,35"));
+        QCOMPARE(FloatToStr(7200), QStringLiteral("7200"));
+        QCOMPARE(FloatToStrDot(1.5), QStringLiteral("1.5"));
+        QLocale::setDefault(saved);
+        for (const char* bad : {"1,5", "", ".", "1.5x", "inf", "nan", "1e"}) {
+            try {
+                StrToFloat(bad);
+                QFAIL(bad);
+            } catch (const EConvertError& e) {
+                QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid floating point value").arg(QLatin1String(bad)));
+            }
+        }
+    }
+
+    void shortestDecimalForm()
+    {
+        QCOMPARE(FloatToStrDot(0), QStringLiteral("0"));
+        QCOMPARE(FloatToStrDot(2.3), QStringLiteral("2.3"));
+        QCOMPARE(FloatToStrDot(2.0), QStringLiteral("2"));
+        QCOMPARE(FloatToStrDot(0.05), QStringLiteral("0.05"));
+        QCOMPARE(FloatToStrDot(0.1 + 0.2), QStringLiteral("0.3"));
+        QCOMPARE(FloatToStrDot(-0.01), QStringLiteral("-0.01"));
+    }
+
+    void roundHalfUp_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("held below half") << 0.015 << 0.01;
+        QTest::newRow("held exactly") << 0.125 << 0.13;
+        QTest::newRow("held above") << 2.345 << 2.35;
+        QTest::newRow("negative") << -0.016 << -0.01;
+        QTest::newRow("whole") << 5.0 << 5.0;
+        QTest::newRow("zero") << 0.0 << 0.0;
+    }
+    void roundHalfUp()
+    {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        QCOMPARE(RoundHalfUp(value, 2), rounded);
+    }
+
+    void errorBoxAddsAFinalDot()
+    {
+        Guarded([] { throw ERangeError(); });
+        Guarded([] { throw EListError(2); });
+        Guarded([] { throw Exception(QStringLiteral("Done.")); });
+        Guarded([] { throw Exception(QStringLiteral("Why!")); });
+        QCOMPARE(TestDialogs().Errors(), (QStringList{"Range check error.", "List index out of bounds (2)",
+                                                      "Done.", "Why!"}));
+    }
+
+    void timerKeepsItsCountWhenSetToWhatItHas()
+    {
+        TTimer timer(nullptr, 100, false);
+        int ticks = 0;
+        timer.OnTimer = [&] { ++ticks; };
+        timer.setEnabled(true);
+        QTest::qWait(60);
+        timer.setEnabled(true);   // no restart
+        timer.setInterval(100);   // no restart
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 90);
+        timer.setInterval(0);     // never ticks
+        QVERIFY(timer.isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(ticks, 1);
+        try {
+            timer.setInterval(-1);
+            QFAIL("no error");
+        } catch (const ERangeError&) {
+        }
+        QCOMPARE(timer.interval(), 0);
+        timer.setInterval(30);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 500);
+    }
+
+    void timerTickFailureShowsTheErrorBox()
+    {
+        TTimer timer;
+        timer.OnTimer = [] { throw EListError(5); };
+        timer.Tick();
+        QCOMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (5)"});
+    }
+};
+
+KOVA_TEST(ToolkitTest)
+#include "test_toolkit.moc"

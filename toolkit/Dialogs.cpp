@@ -1,0 +1,71 @@
+#include "toolkit/Dialogs.h"
+
+#include "toolkit/TApplication.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace {
+
+QString Caption() { return Application ? Application->Title : QString(); }
+
+class TRealDialogs final : public TDialogs {
+public:
+    void ShowMessage(const QString& text) override { Box(QMessageBox::NoIcon, text, QMessageBox::Ok); }
+    void ShowError(const QString& text) override { Box(QMessageBox::Critical, text, QMessageBox::Ok); }
+    bool AskYesNo(const QString& text) override
+    {
+        return Box(QMessageBox::NoIcon, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    QString OpenFileName(const FileDialogOptions& options) override
+    {
+        QFileDialog dialog(nullptr, options.title, QString(), options.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return Run(dialog, options);
+    }
+    QString SaveFileName(const FileDialogOptions& options) override
+    {
+        QFileDialog dialog(nullptr, options.title, QString(), options.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        return Run(dialog, options);
+    }
+
+private:
+    // Boxes have no parent: a disabled main window would disable them too.
+    static int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+    {
+        QMessageBox box(icon, Caption(), BoxText(text), buttons);
+        return box.exec();
+    }
+    static QString Run(QFileDialog& dialog, const FileDialogOptions& options)
+    {
+        if (!options.defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(options.defaultSuffix);
+        if (!options.initialFile.isEmpty())
+            dialog.selectFile(options.initialFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+TRealDialogs realDialogs;
+TDialogs* current = nullptr;
+
+} // namespace
+
+TDialogs& Dialogs() { return current ? *current : realDialogs; }
+
+void SetDialogs(TDialogs* dialogs) { current = dialogs; }
+
+QString BoxText(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QString result = text;
+    result.replace(breaks, QStringLiteral("\n"));
+    return result;
+}

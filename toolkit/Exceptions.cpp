@@ -1,0 +1,25 @@
+#include "toolkit/Exceptions.h"
+
+#include <cstring>
+
+Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+EListError::EListError(long long index)
+    : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+
+EConvertError EConvertError::NotInteger(const QString& text)
+{
+    return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+EConvertError EConvertError::NotFloat(const QString& text)
+{
+    return EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+ERangeError::ERangeError() : Exception(QStringLiteral("Range check error")) {}
+
+EOSError::EOSError(int code, const QString& systemText)
+    : Exception(QStringLiteral("System Error.  Code: %1.\r\n%2").arg(code).arg(systemText)), code_(code) {}
+
+EOSError::EOSError(int errnoCode) : EOSError(errnoCode, QString::fromLocal8Bit(std::strerror(errnoCode))) {}

@@ -1,0 +1,47 @@
+#pragma once
+// The toolkit's exceptions. Handlers fail by throwing one of these; the guard
+// (Guard.h) shows its text in the error box and the program carries on.
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString& Message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// "List index out of bounds (%d)"
+class EListError : public Exception {
+public:
+    explicit EListError(long long index);
+};
+
+// "'%s' is not a valid integer value" / "'%s' is not a valid floating point value"
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    static EConvertError NotInteger(const QString& text);
+    static EConvertError NotFloat(const QString& text);
+};
+
+// "Range check error"
+class ERangeError : public Exception {
+public:
+    ERangeError();
+};
+
+// "System Error.  Code: %d.\r\n%s"
+class EOSError : public Exception {
+public:
+    EOSError(int code, const QString& systemText);
+    explicit EOSError(int errnoCode); // text from the C library
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};

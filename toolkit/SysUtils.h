@@ -1,0 +1,28 @@
+#pragma once
+// Conversions between text and numbers with the toolkit's rules and error texts.
+#include <QByteArray>
+#include <QString>
+
+// A whole number: an optional sign and decimal digits, within signed 32 bits.
+// Anything else raises "'%s' is not a valid integer value".
+int StrToInt(const QByteArray& text);
+int StrToInt(const QString& text);
+
+// A decimal number with "." as the decimal point, whatever the user's locale
+// (device messages). Raises "'%s' is not a valid floating point value".
+double StrToFloat(const QByteArray& text);
+
+QString IntToStr(long long value);
+
+// Shortest decimal form: general format, at most 15 significant digits, no
+// trailing zeros, no group separators. The first form uses the user's decimal
+// separator, the second always ".".
+QString FloatToStr(double value);
+QString FloatToStrDot(double value);
+
+// value * 10^n + 0.5 in extended precision, fraction dropped toward zero,
+// divided by 10^n.
+double RoundHalfUp(double value, int decimals);
+
+// Checked narrowing for values stored into a smaller type: "Range check error".
+int CheckedNonNegative(int value);

@@ -1,0 +1,33 @@
+#pragma once
+// A window timer with the toolkit's semantics: setting the period or the
+// running state to the value it already has changes nothing; a new value
+// starts the count afresh; a period of 0 never ticks; a negative period raises
+// "Range check error" and leaves the timer as it was. QTimer alone restarts
+// on every start() and spins at period 0.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject* parent = nullptr, int interval = 1000, bool enabled = false);
+
+    int interval() const { return interval_; }
+    void setInterval(int ms);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    // The tick handler; it runs guarded (an exception shows the error box).
+    std::function<void()> OnTimer;
+
+    // Runs the tick handler as a real tick would (tests drive timers so).
+    void Tick();
+
+private:
+    void Update();
+
+    QTimer timer_;
+    int interval_;
+    bool enabled_;
+};
