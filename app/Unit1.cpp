@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/Images.h"
 #include "link/PortList.h"
 #include "link/ReplyCutter.h"
 #include "link/ReplyTable.h"
@@ -9,6 +10,7 @@
 #include "toolkit/TApplication.h"
 
 #include <QCloseEvent>
+#include <QStyle>
 
 TForm1* Form1 = nullptr;
 
@@ -34,6 +36,8 @@ TForm1::TForm1()
     PopupMenu1 = new QMenu(this);
     N1 = PopupMenu1->addAction(QStringLiteral("..."));
     N1->setObjectName(QStringLiteral("N1"));
+    SetUpImages();
+    SetUpLivePanel();
     move(745, 287);
     BindControls();
     CommPortDriver1->OnReceiveData = [this](const QByteArray& data) { CommPortDriver1ReceiveData(data); };
@@ -49,6 +53,42 @@ TForm1::~TForm1()
     CommPortDriver1->ClosePort();
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::SetUpImages()
+{
+    const std::pair<QAction*, int> entries[] = {{Options1, 3}, {I1, 10}, {M1, 10}, {R1, 11}, {T3, 11}, {A1, 10},
+                                                {A2, 10}, {S2, 11}, {S3, 8}, {U1, 7}, {MAPxPWM1, 0}, {Gpaph1, 2}};
+    for (const auto& [entry, index] : entries)
+        entry->setIcon(MainImage(index));
+    S1->setIcon(MainImage(12));
+    ToolButton1->setIcon(MainImage(3));
+    ToolButton2->setIcon(MainImage(0));
+    ToolButton3->setIcon(MainImage(2));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+}
+
+void TForm1::SetUpLivePanel()
+{
+    QFont captionFont = GroupBox2->font();
+    captionFont.setPixelSize(16);
+    QFont valueFont = captionFont;
+    valueFont.setBold(true);
+    const QColor activeTitle(153, 180, 209);
+    const QColor selection = palette().color(QPalette::Active, QPalette::Highlight);
+    const std::pair<QLabel*, QColor> values[] = {
+        {Label5, QColor(192, 220, 192)}, {Label2, QColor(166, 202, 240)}, {Label25, QColor(255, 255, 0)},
+        {Label7, activeTitle},           {Label16, activeTitle},          {Label27, activeTitle},
+        {Label13, activeTitle},          {Label9, selection},             {Label11, selection}};
+    for (const auto& [label, colour] : values) {
+        label->setFont(valueFont);
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, colour);
+        label->setPalette(p);
+        label->setAutoFillBackground(true);
+    }
+    for (QLabel* caption : {Label4, Label1, Label24, Label6, Label15, Label26, Label12, Label8, Label10})
+        caption->setFont(captionFont);
 }
 
 void TForm1::BindControls()

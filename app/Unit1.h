@@ -77,6 +77,23 @@ public:
     // Configuration transfer.
     void S3Click();
     void U1Click();
+    // --- configuration transfer state begins ---
+    QList<QByteArray> ConfigLines; // the line list: configuration lines as the device sent them or the file held them
+    QString ConfigSaveName;        // the name last chosen in the save dialog of the download
+    QString ConfigOpenName;        // the name last chosen in the open dialog of the upload
+    // Ends a transfer whose closing reply never comes: it ticks every second
+    // while a transfer runs and cancels it once no "z", "x" or "c" reply has
+    // arrived for ConfigWatchLimit ms. Made on first use.
+    TTimer* ConfigWatch = nullptr;
+    qint64 ConfigReplyTime = 0; // Clock::Now() of the last "z", "x" or "c" reply, or of the transfer's start
+    static constexpr int ConfigLineCount = 130;
+    static constexpr qint64 ConfigWatchLimit = 10000;
+    static constexpr int ConfigLinePause = 10; // ms after every line number of an upload
+    void StartConfigWatch();
+    void StopConfigWatch();
+    void ConfigWatchTimer();
+    void ConfigRestartTimers(); // both timers run again, the liveness count from now
+    // --- configuration transfer state ends ---
 
     // Reply handlers, one per reply kind, given the reply's payload.
     void GreetingReply(const QByteArray& payload);            // "q"
@@ -106,7 +123,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void SetUpImages();
+    void SetUpLivePanel();
     void BindControls();
+    void ConnectedRoad(const QString& version, const QString& serial);
+    void OldFirmwareRoad(const QString& version);
+    // "&Main", "&Tables", "&Corrections" and the first two tool buttons.
+    void SetMenusEnabled(bool enabled);
+    void PlaceBesideMain(QWidget* window) const;
+    void OpenDialog(QWidget* window, const QByteArray& readCommand);
+    void OpenSensorDialog(QWidget* window, TTimer* sensorPoll, const QByteArray& readCommand);
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,13 @@
 // Replies of the parameter dialogs, handled for their windows.
 #include "app/Unit1.h"
 
-void TForm1::MainOptionsReply(const QByteArray&) {}
+#include "toolkit/Clock.h"
+
+void TForm1::MainOptionsReply(const QByteArray&)
+{
+    // A sign of life for the liveness check, before anything is read.
+    LastReplyTime = Clock::Now();
+}
 void TForm1::AirTempLiveReply(const QByteArray&) {}
 void TForm1::MapLiveReply(const QByteArray&) {}
 void TForm1::MapInputReply(const QByteArray&) {}

@@ -1,0 +1,25 @@
+#pragma once
+// The far end of a pseudo-terminal, driven by the test itself: whatever it
+// writes arrives at the application's port, whatever the application sends
+// can be read here.
+#include <QByteArray>
+#include <QString>
+
+class PtyPeer {
+public:
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    bool IsValid() const { return master_ >= 0; }
+    const QString& Port() const { return port_; }
+    void Write(const QByteArray& bytes);
+    // What has arrived so far, waiting up to timeoutMs for at least minBytes.
+    QByteArray Read(int minBytes = 1, int timeoutMs = 2000);
+
+private:
+    int master_ = -1;
+    int slave_ = -1; // held open so the application may close and reopen its side
+    QString port_;
+};
