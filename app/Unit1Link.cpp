@@ -113,9 +113,8 @@ void TForm1::OldFirmwareRoad(const QString& version)
         + FloatToStrDot(RequiredFirmwareVersion) + QStringLiteral("\r") + QStringLiteral("Want to upgrade firmware?"));
     if (update) {
         setEnabled(false);
-        const int width = frameGeometry().width();
-        const int updateWidth = Form15->frameGeometry().width();
-        Form15->move(x() - (updateWidth - width) / 2, y());
+        // Centred over the main window, top edges level.
+        Form15->move(x() - (Form15->width() - width()) / 2, y());
         Form15->sGauge1->setValue(0);
         Form15->show();
         return;

@@ -22,8 +22,23 @@ int RegisterTest(TestFactory factory)
     return int(Registry().size());
 }
 
+namespace {
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform cannot raise windows; that is no news to a test.
+void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support raise()")) || message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    qtHandler(type, context, message);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qtHandler = qInstallMessageHandler(FilterMessages);
+    if (!qEnvironmentVariableIsSet("KOVA_WRITER_SETTINGS"))
+        qputenv("KOVA_WRITER_SETTINGS", KOVA_SOURCE_DIR "/resources/kova-writer.ini");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // No port of this machine should turn up in the port list of a test.
