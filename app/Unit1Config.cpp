@@ -1,8 +1,123 @@
 // Configuration download and upload.
+#include "app/ConfigFile.h"
 #include "app/Unit1.h"
+#include "toolkit/Clock.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Guard.h"
 
-void TForm1::S3Click() {}
-void TForm1::U1Click() {}
-void TForm1::ConfigLineReply(const QByteArray&) {}
-void TForm1::ConfigEndReply(const QByteArray&) {}
-void TForm1::UploadDoneReply(const QByteArray&) {}
+#include <QThread>
+
+namespace {
+
+FileDialogOptions ConfigDialogOptions(const QString& lastName)
+{
+    FileDialogOptions options;
+    options.filter = QStringLiteral("KOVA Config File (*.kvx)");
+    options.defaultSuffix = QStringLiteral("kvx");
+    options.initialFile = lastName;
+    return options;
+}
+
+} // namespace
+
+void TForm1::S3Click()
+{
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(false);
+    setWindowTitle(QStringLiteral("KOVA Writer [Downloading config...]"));
+    ConfigLines.clear();
+    Send("z~");
+    setEnabled(false);
+    StartConfigWatch();
+}
+
+void TForm1::U1Click()
+{
+    ConfigLines.clear();
+    const QString fileName = Dialogs().OpenFileName(ConfigDialogOptions(ConfigOpenName));
+    if (fileName.isEmpty())
+        return;
+    ConfigOpenName = fileName;
+    ConfigLines = ReadConfigFile(fileName);
+    if (ConfigLines.size() != ConfigLineCount) {
+        Dialogs().ShowMessage(QStringLiteral("Incorrect config file"));
+        return;
+    }
+    setWindowTitle(QStringLiteral("KOVA Writer [Uploading config...]"));
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(false);
+    setEnabled(false);
+    // The device stores each line before it can take the next one; the pause
+    // holds this thread, so replies are handled once the last line is out.
+    for (int i = 0; i < ConfigLineCount; ++i) {
+        const QByteArray& line = ConfigLines.at(i);
+        if (!line.isEmpty())
+            Send("c" + QByteArray::number(i) + "," + line + "~");
+        QThread::msleep(ConfigLinePause);
+    }
+    StartConfigWatch();
+}
+
+void TForm1::ConfigLineReply(const QByteArray& payload)
+{
+    ConfigReplyTime = Clock::Now();
+    ConfigLines.append(payload);
+}
+
+void TForm1::ConfigEndReply(const QByteArray&)
+{
+    StopConfigWatch();
+    setWindowTitle(MainCaption);
+    setEnabled(true);
+    const QString fileName = Dialogs().SaveFileName(ConfigDialogOptions(ConfigSaveName));
+    if (!fileName.isEmpty()) {
+        ConfigSaveName = fileName;
+        // A failed write is shown before the timers run again.
+        Guarded([&] { WriteConfigFile(fileName, ConfigLines); });
+    }
+    ConfigRestartTimers();
+}
+
+void TForm1::UploadDoneReply(const QByteArray&)
+{
+    StopConfigWatch();
+    setWindowTitle(MainCaption);
+    ConfigRestartTimers();
+    setEnabled(true);
+    Dialogs().ShowMessage(QStringLiteral("The configuration file is loaded successfully."));
+}
+
+void TForm1::StartConfigWatch()
+{
+    if (!ConfigWatch) {
+        ConfigWatch = new TTimer(this, 1000, false);
+        ConfigWatch->OnTimer = [this] { ConfigWatchTimer(); };
+    }
+    ConfigReplyTime = Clock::Now();
+    ConfigWatch->setEnabled(true);
+}
+
+void TForm1::StopConfigWatch()
+{
+    if (ConfigWatch)
+        ConfigWatch->setEnabled(false);
+}
+
+void TForm1::ConfigWatchTimer()
+{
+    if (Clock::Now() - ConfigReplyTime < ConfigWatchLimit)
+        return;
+    // The device never closed the transfer: end it as a cancelled one.
+    StopConfigWatch();
+    setWindowTitle(MainCaption);
+    setEnabled(true);
+    ConfigRestartTimers();
+    Dialogs().ShowMessage(QStringLiteral("KOVA did not finish the configuration transfer."));
+}
+
+void TForm1::ConfigRestartTimers()
+{
+    LastReplyTime = Clock::Now();
+    Timer1->setEnabled(true);
+    Timer2->setEnabled(true);
+}

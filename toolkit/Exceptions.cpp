@@ -19,6 +19,12 @@ EConvertError EConvertError::NotFloat(const QString& text)
 
 ERangeError::ERangeError() : Exception(QStringLiteral("Range check error")) {}
 
+EFOpenError::EFOpenError(const QString& fileName, const QString& reason)
+    : Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason)) {}
+
+EFCreateError::EFCreateError(const QString& fileName, const QString& reason)
+    : Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason)) {}
+
 EOSError::EOSError(int code, const QString& systemText)
     : Exception(QStringLiteral("System Error.  Code: %1.\r\n%2").arg(code).arg(systemText)), code_(code) {}
 

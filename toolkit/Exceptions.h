@@ -35,6 +35,18 @@ public:
     ERangeError();
 };
 
+// "Cannot open file \"%s\". %s": the file's name and the system's reason.
+class EFOpenError : public Exception {
+public:
+    EFOpenError(const QString& fileName, const QString& reason);
+};
+
+// "Cannot create file \"%s\". %s": the file's name and the system's reason.
+class EFCreateError : public Exception {
+public:
+    EFCreateError(const QString& fileName, const QString& reason);
+};
+
 // "System Error.  Code: %d.\r\n%s"
 class EOSError : public Exception {
 public:

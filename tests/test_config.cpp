@@ -1,0 +1,499 @@
+// Configuration download and upload: the file's line rule, the file itself,
+// and both transfers against the device simulator.
+#include "app/ConfigFile.h"
+#include "app/Unit1.h"
+#include "support/FakeDialogs.h"
+#include "support/SimProcess.h"
+#include "support/TestMain.h"
+#include "toolkit/Clock.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+
+QByteArray Joined(const Lines& lines, const QByteArray& brk)
+{
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + brk;
+    return text;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// 130 lines in the device's manner: commas, an 8-bit byte, no empty line.
+Lines SampleConfig()
+{
+    Lines lines;
+    for (int i = 0; i < 130; ++i)
+        lines.append("p" + QByteArray::number(i) + "=" + QByteArray::number(i * 7 % 256) + "," + QByteArray::number(i % 5));
+    lines[3] = "label=K\xe9ssel,A";
+    return lines;
+}
+
+// The commands an upload of these lines puts on the wire.
+QStringList UploadCommands(const Lines& lines)
+{
+    QStringList commands;
+    for (int i = 0; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            commands.append(QString::fromLatin1("c" + QByteArray::number(i) + "," + lines[i] + "~"));
+    return commands;
+}
+
+bool TimersRunning() { return Form1->Timer1->isEnabled() && Form1->Timer2->isEnabled(); }
+bool TimersStopped() { return !Form1->Timer1->isEnabled() && !Form1->Timer2->isEnabled(); }
+
+// The simulator on its pseudo-terminal with the main window's port open on it.
+class Device {
+public:
+    bool Open(const QStringList& options = {})
+    {
+        if (!sim.Start(QStringList{"--config-out", ConfigOut()} + options))
+            return false;
+        Form1->CommPortDriver1->PortName = sim.Port();
+        return Form1->CommPortDriver1->OpenPort();
+    }
+    ~Device() { Form1->CommPortDriver1->ClosePort(); }
+    QString ConfigOut() const { return sim.Path("config-out.txt"); }
+    // The simulator's configuration as it keeps it now.
+    Lines Config() const { return SplitConfigLines(FileBytes(ConfigOut())); }
+    // Sends a marker and waits for it, so every earlier command is in the log.
+    QStringList CommandsSoFar()
+    {
+        Form1->Send("g~");
+        if (!QTest::qWaitFor([this] { return sim.Commands().contains("g~"); }, 3000))
+            return {"<no marker>"};
+        QStringList commands = sim.Commands();
+        commands.removeAll("g~");
+        return commands;
+    }
+    SimProcess sim;
+};
+
+} // namespace
+
+class ConfigFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestDialogs().Clear(); }
+
+    void lineRule_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Lines>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << Lines{"a", "b"};
+        QTest::newRow("LF") << QByteArray("a\nb\n") << Lines{"a", "b"};
+        QTest::newRow("CR") << QByteArray("a\rb\r") << Lines{"a", "b"};
+        QTest::newRow("no final break") << QByteArray("a\r\nb") << Lines{"a", "b"};
+        QTest::newRow("two final breaks") << QByteArray("a\r\nb\r\n\r\n") << Lines{"a", "b", ""};
+        QTest::newRow("empty lines inside") << QByteArray("a\r\n\r\n\nb") << Lines{"a", "", "", "b"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << Lines{"a", "", "b"};
+        QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << Lines{"a", "b", "c", "d"};
+        QTest::newRow("empty text") << QByteArray() << Lines{};
+        QTest::newRow("a break alone") << QByteArray("\r\n") << Lines{""};
+        QTest::newRow("nothing trimmed") << QByteArray(" a, b \t\r\n,\r\n") << Lines{" a, b \t", ","};
+        QTest::newRow("8-bit bytes") << QByteArray("K\xe9ssel\r\n\xff\x80") << Lines{"K\xe9ssel", "\xff\x80"};
+    }
+    void lineRule()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(Lines, lines);
+        QCOMPARE(SplitConfigLines(text), lines);
+    }
+
+    void fileErrorsNameTheFile()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("missing.kvx");
+        const QString inMissingFolder = dir.filePath("no/such/folder/out.kvx");
+        try {
+            ReadConfigFile(missing);
+            QFAIL("no error");
+        } catch (const EFOpenError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+        }
+        try {
+            WriteConfigFile(inMissingFolder, {"a"});
+            QFAIL("no error");
+        } catch (const EFCreateError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(inMissingFolder)),
+                     qPrintable(e.Message()));
+        }
+    }
+
+    // A write that fails halfway (here: the file size limit) leaves the
+    // file that was there untouched.
+    void failedWriteKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("good.kvx");
+        const QByteArray good = Joined(SampleConfig(), "\r\n");
+        WriteBytes(path, good);
+
+        Lines big(130, QByteArray(200, 'x'));
+        auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        try {
+            WriteConfigFile(path, big);
+        } catch (const EFCreateError& e) {
+            error = e.Message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(error));
+        QCOMPARE(FileBytes(path), good);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.kvx"});
+    }
+};
+
+class ConfigTransferTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString Path(const QString& name) const { return dir->filePath(name); }
+
+    static constexpr int Period1 = 3600000; // long enough never to tick during a test
+    static constexpr int Period2 = 3500000;
+
+    // The idle connected window: caption, enabled, both timers running.
+    static void VerifyIdle()
+    {
+        QCOMPARE(Form1->windowTitle(), Form1->MainCaption);
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(TimersRunning());
+        QCOMPARE(Form1->Timer1->interval(), Period1);
+        QCOMPARE(Form1->Timer2->interval(), Period2);
+        QVERIFY(!Form1->ConfigWatch || !Form1->ConfigWatch->isEnabled());
+    }
+    static void VerifyTransferring(const char* note)
+    {
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("KOVA Writer [%1 config...]").arg(QLatin1String(note)));
+        QVERIFY(!Form1->isEnabled());
+        QVERIFY(TimersStopped());
+        QVERIFY(Form1->ConfigWatch && Form1->ConfigWatch->isEnabled());
+    }
+    // As the menu and the serial component call them: guarded.
+    static void Receive(const QByteArray& bytes) { Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); }); }
+    static void Download() { Guarded([] { Form1->S3Click(); }); }
+    static void Upload() { Guarded([] { Form1->U1Click(); }); }
+
+private slots:
+    void init()
+    {
+        TestDialogs().Clear();
+        dir = std::make_unique<QTemporaryDir>();
+        Form1->CommPortDriver1->ClosePort();
+        Form1->ReplyBuffer.clear();
+        Form1->setWindowTitle(Form1->MainCaption);
+        Form1->setEnabled(true);
+        Form1->Timer1->setInterval(Period1);
+        Form1->Timer2->setInterval(Period2);
+        Form1->Timer1->setEnabled(true);
+        Form1->Timer2->setEnabled(true);
+        Form1->LastReplyTime = 0;
+        Form1->ConfigLines.clear();
+        Form1->ConfigSaveName.clear();
+        Form1->ConfigOpenName.clear();
+        if (Form1->ConfigWatch)
+            Form1->ConfigWatch->setEnabled(false);
+    }
+    void cleanup()
+    {
+        Form1->CommPortDriver1->ClosePort();
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+    }
+
+    // Download and upload without a change give the device back its own lines.
+    void roundTrip()
+    {
+        Lines original = SampleConfig();
+        original[5] = ""; // an empty line goes out as an empty line and is skipped on the way back
+        WriteBytes(Path("device.txt"), Joined(original, "\n"));
+        Device device;
+        QVERIFY(device.Open({"--config-in", Path("device.txt")}));
+        QCOMPARE(device.Config(), original);
+
+        TestDialogs().fileNames = QStringList{Path("saved.kvx"), Path("saved.kvx")};
+        const qint64 start = Clock::Now();
+        Download();
+        VerifyTransferring("Downloading");
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
+        QCOMPARE(FileBytes(Path("saved.kvx")), Joined(original, "\r\n"));
+        VerifyIdle();
+        QVERIFY(Form1->LastReplyTime >= start);
+
+        Upload();
+        VerifyTransferring("Uploading");
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
+                                  QStringList{"The configuration file is loaded successfully."}, 5000);
+        VerifyIdle();
+        QCOMPARE(device.CommandsSoFar(), QStringList{"z~"} + UploadCommands(original));
+        QTRY_COMPARE(device.Config(), original);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+    }
+
+    // The download writes every line the device sent, however many; only a
+    // file of 130 lines is taken back.
+    void downloadWritesEveryLine_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("130") << 130;
+        QTest::newRow("129") << 129;
+        QTest::newRow("131") << 131;
+    }
+    void downloadWritesEveryLine()
+    {
+        QFETCH(int, count);
+        Device device;
+        QVERIFY(device.Open({"--config-lines", QString::number(count)}));
+        TestDialogs().fileNames = QStringList{Path("saved.kvx"), Path("saved.kvx")};
+        Download();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        const Lines saved = SplitConfigLines(FileBytes(Path("saved.kvx")));
+        QCOMPARE(saved.size(), count);
+        QVERIFY(FileBytes(Path("saved.kvx")).endsWith("\r\n"));
+        QCOMPARE(saved.mid(0, 129), device.Config().mid(0, 129));
+        QVERIFY(saved[0].contains(',')); // the device's lines hold commas
+
+        Upload();
+        if (count == 130) {
+            QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
+                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+        } else {
+            QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
+            QCOMPARE(device.CommandsSoFar(), QStringList{"z~"});
+        }
+        VerifyIdle();
+    }
+
+    // Which files the upload takes, read by the line rule.
+    void uploadChecksTheLineCount_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("accepted");
+        const Lines lines = SampleConfig();
+        const QByteArray crlf = Joined(lines, "\r\n");
+        QTest::newRow("CR LF after every line") << crlf << true;
+        QTest::newRow("no break after the last line") << crlf.chopped(2) << true;
+        QTest::newRow("LF") << Joined(lines, "\n") << true;
+        QTest::newRow("CR") << Joined(lines, "\r") << true;
+        QTest::newRow("one more break: 131 lines") << crlf + "\r\n" << false;
+        QTest::newRow("129 lines") << Joined(lines.mid(0, 129), "\r\n") << false;
+        QTest::newRow("131 lines") << crlf + "extra\r\n" << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+    }
+    void uploadChecksTheLineCount()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, accepted);
+        WriteBytes(Path("up.kvx"), content);
+        Device device;
+        QVERIFY(device.Open());
+        const Lines before = device.Config();
+        TestDialogs().fileNames = QStringList{Path("up.kvx")};
+        Upload();
+        if (accepted) {
+            VerifyTransferring("Uploading");
+            QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
+                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+            QCOMPARE(device.CommandsSoFar(), UploadCommands(SampleConfig()));
+            QTRY_COMPARE(device.Config(), SampleConfig());
+        } else {
+            QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
+            QCOMPARE(device.CommandsSoFar(), QStringList{});
+            QCOMPARE(device.Config(), before);
+        }
+        VerifyIdle();
+    }
+
+    // Empty lines are skipped; the others go out in order with their numbers.
+    void uploadSkipsEmptyLines()
+    {
+        Lines lines = SampleConfig();
+        lines[5] = "";
+        lines[0] = "first";
+        lines[129] = "last,1";
+        WriteBytes(Path("up.kvx"), Joined(lines, "\r\n"));
+        Device device;
+        QVERIFY(device.Open());
+        TestDialogs().fileNames = QStringList{Path("up.kvx")};
+        Upload();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages().size(), 1, 5000);
+        const QStringList sent = device.CommandsSoFar();
+        QCOMPARE(sent.size(), 129);
+        QCOMPARE(sent.first(), QStringLiteral("c0,first~"));
+        QCOMPARE(sent[4], QStringLiteral("c4,") + QString::fromLatin1(lines[4]) + "~");
+        QCOMPARE(sent[5], QStringLiteral("c6,") + QString::fromLatin1(lines[6]) + "~");
+        QCOMPARE(sent.last(), QStringLiteral("c129,last,1~"));
+        QCOMPARE(sent, UploadCommands(lines));
+    }
+
+    void unreadableFileSendsNothing()
+    {
+        Device device;
+        QVERIFY(device.Open());
+        Form1->ConfigLines = {"old"};
+        TestDialogs().fileNames = QStringList{Path("missing.kvx")};
+        Upload();
+        QCOMPARE(TestDialogs().Errors(),
+                 QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(Path("missing.kvx"))});
+        QVERIFY(Form1->ConfigLines.isEmpty());
+        QCOMPARE(device.CommandsSoFar(), QStringList{});
+        VerifyIdle();
+    }
+
+    void cancelledDialogs()
+    {
+        Device device;
+        QVERIFY(device.Open());
+        Form1->ConfigLines = {"old"};
+        Upload(); // the open dialog is cancelled
+        QCOMPARE(TestDialogs().shown.size(), 1);
+        QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("open"));
+        QVERIFY(Form1->ConfigLines.isEmpty());
+        VerifyIdle();
+
+        TestDialogs().Clear();
+        Download();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000); // the save dialog is cancelled
+        QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
+        QCOMPARE(Form1->ConfigLines.size(), 130);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
+        VerifyIdle();
+        QCOMPARE(device.CommandsSoFar(), QStringList{"z~"});
+    }
+
+    // Both dialogs list configuration files and each offers the name last chosen in it.
+    void dialogsOfferTheirLastName()
+    {
+        TestDialogs().fileNames = QStringList{Path("first.kvx")};
+        Receive("x~");
+        Upload(); // cancelled
+        TestDialogs().fileNames = QStringList{Path("second.kvx")};
+        Upload(); // missing: an error, the name is still the last chosen
+        Receive("x~");    // cancelled: the name stays
+        Upload();
+        const QList<FakeDialogs::Shown>& shown = TestDialogs().shown;
+        QStringList offered;
+        for (const FakeDialogs::Shown& s : shown) {
+            if (s.kind == "error")
+                continue;
+            QCOMPARE(s.options.filter, QStringLiteral("KOVA Config File (*.kvx)"));
+            QCOMPARE(s.options.defaultSuffix, QStringLiteral("kvx"));
+            offered.append(s.kind + " " + QFileInfo(s.options.initialFile).fileName());
+        }
+        QCOMPARE(offered, (QStringList{"save ", "open ", "open ", "save first.kvx", "open second.kvx"}));
+    }
+
+    // Closing replies act whether or not a transfer runs.
+    void closingRepliesOutsideATransfer()
+    {
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        Form1->ConfigLines = {"kept,1", ""};
+        TestDialogs().fileNames = QStringList{Path("out.kvx")};
+        Receive("x~");
+        QCOMPARE(FileBytes(Path("out.kvx")), QByteArray("kept,1\r\n\r\n"));
+        VerifyIdle();
+
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        Receive("cignored~");
+        QCOMPARE(TestDialogs().Messages(), QStringList{"The configuration file is loaded successfully."});
+        VerifyIdle();
+    }
+
+    // A failed write is reported, then the timers run again; nothing of the
+    // download is lost from the line list.
+    void failedSaveStillRestartsTheTimers()
+    {
+        bool timersWhileShown = true;
+        TestDialogs().whileShown = [&](const FakeDialogs::Shown& s) {
+            if (s.kind == "error")
+                timersWhileShown = TimersRunning();
+        };
+        const QString bad = Path("no/such/folder/out.kvx");
+        TestDialogs().fileNames = QStringList{bad};
+        Download();
+        Receive("za,b~z~zc~xdone~");
+        QCOMPARE(TestDialogs().Errors().size(), 1);
+        QVERIFY(TestDialogs().Errors()[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(bad)));
+        QVERIFY(!timersWhileShown);
+        VerifyIdle();
+        QCOMPARE(Form1->ConfigLines, (Lines{"a,b", "", "c"}));
+    }
+
+    // A transfer whose closing reply never comes ends 10 s after the last
+    // configuration reply as a cancelled one.
+    void transferWithoutClosingReply_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void transferWithoutClosingReply()
+    {
+        QFETCH(bool, upload);
+        Device device;
+        QVERIFY(device.Open({"--no-close"}));
+        if (upload) {
+            WriteBytes(Path("up.kvx"), Joined(SampleConfig(), "\r\n"));
+            TestDialogs().fileNames = QStringList{Path("up.kvx")};
+            Upload();
+        } else {
+            Download();
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, 5000);
+        }
+        const char* note = upload ? "Uploading" : "Downloading";
+        Clock::Advance(Form1->ConfigWatchLimit - 100);
+        Form1->ConfigWatch->Tick();
+        VerifyTransferring(note);
+        if (!upload) {
+            Receive("zlate~"); // a line keeps the download alive
+            Clock::Advance(Form1->ConfigWatchLimit - 100);
+            Form1->ConfigWatch->Tick();
+            VerifyTransferring(note);
+        }
+        QVERIFY(TestDialogs().shown.size() == (upload ? 1 : 0));
+        Clock::Advance(200);
+        Form1->ConfigWatch->Tick();
+        QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});
+        VerifyIdle();
+        QVERIFY(Clock::Now() - Form1->LastReplyTime < 1000);
+    }
+};
+
+KOVA_TEST(ConfigFileTest)
+KOVA_TEST(ConfigTransferTest)
+#include "test_config.moc"
