@@ -71,6 +71,9 @@ void TForm1::SetUpImages()
 void TForm1::SetUpLivePanel()
 {
     QFont captionFont = GroupBox2->font();
+    captionFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                             QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                             QStringLiteral("DejaVu Sans Condensed")});
     captionFont.setPixelSize(16);
     QFont valueFont = captionFont;
     valueFont.setBold(true);
@@ -132,7 +135,9 @@ void TForm1::FormCreate()
 void TForm1::SetClientHeight(int height)
 {
     SetClientSize(this, 306, height);
+    // The status bar keeps to the bottom of the client area, over whatever lies there.
     StatusBar1->setGeometry(0, height - StatusBar1->height(), 306, StatusBar1->height());
+    StatusBar1->raise();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

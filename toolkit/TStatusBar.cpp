@@ -6,6 +6,7 @@
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent)
 {
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 0);
     layout->setSpacing(2);

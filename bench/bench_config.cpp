@@ -1,0 +1,109 @@
+// The configuration upload against the device simulator over a pseudo-terminal:
+// how much time the upload takes on top of its own pacing of 130 × 10 ms.
+#include "app/Unit1.h"
+#include "bench/BenchApp.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Guard.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+QString SimPath()
+{
+#ifdef KOVA_SIM_PATH
+    return QStringLiteral(KOVA_SIM_PATH);
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../kova-sim");
+#endif
+}
+
+// Picks the benchmark's file in the open dialog and notes the final message.
+class UploadDialogs final : public TDialogs {
+public:
+    explicit UploadDialogs(QString fileName) : fileName_(std::move(fileName)) {}
+    void ShowMessage(const QString& text) override { loaded = text == "The configuration file is loaded successfully."; }
+    void ShowError(const QString& text) override { error = text; }
+    bool AskYesNo(const QString&) override { return false; }
+    QString OpenFileName(const FileDialogOptions&) override { return fileName_; }
+    QString SaveFileName(const FileDialogOptions&) override { return {}; }
+    bool loaded = false;
+    QString error;
+
+private:
+    QString fileName_;
+};
+
+void UploadOverhead(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("bench.kvx"));
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the configuration file");
+            return;
+        }
+        for (int i = 0; i < TForm1::ConfigLineCount; ++i)
+            file.write("p" + QByteArray::number(i) + "=" + QByteArray::number(i * 37 % 1000) + ",3,17\r\n");
+    }
+    QProcess sim;
+    sim.start(SimPath(), {});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        state.SkipWithError("kova-sim did not start");
+        return;
+    }
+    Form1->CommPortDriver1->PortName = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (!Form1->CommPortDriver1->OpenPort()) {
+        state.SkipWithError("cannot open the simulator's port");
+        return;
+    }
+    // The link's own timers play no part here.
+    Form1->Timer1->setEnabled(false);
+    Form1->Timer2->setEnabled(false);
+    UploadDialogs dialogs(fileName);
+    TDialogs* const previous = &Dialogs();
+    SetDialogs(&dialogs);
+
+    double total = 0;
+    for (auto _ : state) {
+        dialogs.loaded = false;
+        const auto start = std::chrono::steady_clock::now();
+        Guarded([] { Form1->U1Click(); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        // The device's closing reply ends the transfer; not part of the upload's time.
+        const QDeadlineTimer deadline(5000);
+        while (!dialogs.loaded && dialogs.error.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        if (!dialogs.loaded) {
+            state.SkipWithError(dialogs.error.isEmpty() ? "no closing reply" : qPrintable(dialogs.error));
+            break;
+        }
+    }
+
+    SetDialogs(previous);
+    Form1->CommPortDriver1->ClosePort();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    if (state.iterations() > 0) {
+        const double pacing = TForm1::ConfigLineCount * TForm1::ConfigLinePause / 1000.0;
+        const double mean = total / double(state.iterations());
+        state.counters["overhead_pct"] = (mean - pacing) / pacing * 100.0;
+        state.counters["overhead_per_line_us"] = (mean - pacing) / TForm1::ConfigLineCount * 1e6;
+    }
+}
+BENCHMARK(UploadOverhead)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }
