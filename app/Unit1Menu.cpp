@@ -23,6 +23,8 @@ constexpr int SensorWindowPoll = 500;
 
 void SetBackground(QLabel* label, const QColor& colour)
 {
+    if (label->autoFillBackground() && label->palette().color(QPalette::Window) == colour)
+        return; // unchanged: spare the repolish
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, colour);
     label->setPalette(palette);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 constexpr double LineRate = 115200.0 / 11; // bytes per second at 8 data bits, 2 stop bits
@@ -54,13 +55,16 @@ void ReceivePath(benchmark::State& state)
     for (const QByteArray& chunk : chunks)
         bytes += chunk.size();
     Form1->hide();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        Form1->MapSnapshot.clear(); // as every map read starts
         for (const QByteArray& chunk : chunks)
             Form1->CommPortDriver1ReceiveData(chunk);
     }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["line_rate_ratio"] = benchmark::Counter(double(state.iterations() * bytes) / LineRate,
-                                                           benchmark::Counter::kIsRate);
+    // How many times faster than the serial line can deliver the bytes.
+    state.counters["line_rate_ratio"] = double(state.iterations() * bytes) / seconds.count() / LineRate;
 }
 BENCHMARK(ReceivePath)->Unit(benchmark::kMillisecond);
 
@@ -68,14 +72,15 @@ void LiveDataOnShownWindow(benchmark::State& state)
 {
     Form1->show();
     int i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Form1->CommPortDriver1ReceiveData(LiveReply(i++));
         QCoreApplication::processEvents(); // the repaint it causes
     }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Form1->hide();
-    // Replies per 500 ms sensor poll period that one core could handle.
-    state.counters["poll_period_ratio"] = benchmark::Counter(double(state.iterations()) * SensorPollSeconds,
-                                                             benchmark::Counter::kIsRate);
+    // The 500 ms sensor-window poll period over the cost of one reply.
+    state.counters["poll_period_ratio"] = SensorPollSeconds / (seconds.count() / double(state.iterations()));
 }
 BENCHMARK(LiveDataOnShownWindow)->Unit(benchmark::kMicrosecond);
 } // namespace
