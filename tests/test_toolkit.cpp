@@ -3,9 +3,13 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Guard.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/TChart.h"
+#include "toolkit/TKeyPress.h"
 #include "toolkit/TTimer.h"
 #include "support/FakeDialogs.h"
 
+#include <QCategoryAxis>
+#include <QLineSeries>
 #include <QLocale>
 #include <QTest>
 
@@ -140,6 +144,49 @@ private slots:
         timer.OnTimer = [] { throw EListError(5); };
         timer.Tick();
         QCOMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (5)"});
+    }
+
+    void keyPressSeesKeysBeforeTheText()
+    {
+        QLineEdit edit;
+        QString textBefore;
+        OnKeyPress(&edit, [&](char& key) {
+            textBefore = edit.text();
+            if (key == 'x')
+                key = 0;               // dropped
+            else if (key == 'a')
+                key = 'b';             // replaced
+            else if (key == '!')
+                throw ERangeError();   // fails: shown, key dropped
+        });
+        QTest::keyClicks(&edit, "1x2a");
+        QCOMPARE(edit.text(), QStringLiteral("12b"));
+        QCOMPARE(textBefore, QStringLiteral("12"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(textBefore, QStringLiteral("12b"));
+        QCOMPARE(edit.text(), QStringLiteral("12"));
+        QTest::keyClick(&edit, '!');
+        QCOMPARE(edit.text(), QStringLiteral("12"));
+        QCOMPARE(TestDialogs().Errors(), QStringList{"Range check error."});
+    }
+
+    void chartSeriesKeepsPointsAndLabels()
+    {
+        TDBChart chart;
+        TChartSeries* series = chart.AddSeries(Qt::red, 2, QColor(255, 128, 128));
+        for (int i = 0; i < 3; ++i)
+            series->AddPoint(i * 10, QString::number(20 + 5 * i));
+        QCOMPARE(series->Count(), 3);
+        QCOMPARE(series->Line()->count(), 3);
+        QCOMPARE(series->Value(2), 20.0);
+        QCOMPARE(series->Label(1), QStringLiteral("25"));
+        auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->categoriesLabels(), (QStringList{"20", "25", "30"}));
+        series->ClearSeries();
+        QCOMPARE(series->Count(), 0);
+        QCOMPARE(series->Line()->count(), 0);
+        QVERIFY(axis->categoriesLabels().isEmpty());
     }
 };
 

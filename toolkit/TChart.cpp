@@ -1,0 +1,106 @@
+#include "toolkit/TChart.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+
+void TChartSeries::ClearSeries()
+{
+    values_.clear();
+    labels_.clear();
+    line_->clear();
+    chart_->Rescale();
+}
+
+void TChartSeries::AddPoint(double value, const QString& label)
+{
+    line_->append(double(values_.size()), value);
+    values_.append(value);
+    labels_.append(label);
+    chart_->Rescale(/*relabel=*/false);
+}
+
+TDBChart::TDBChart(QWidget* parent) : QChartView(parent), bottom_(new QCategoryAxis), left_(new QValueAxis)
+{
+    QChart* c = chart();
+    c->legend()->hide();
+    c->setBackgroundBrush(Qt::white);
+    c->setBackgroundRoundness(0);
+    c->setMargins(QMargins(4, 4, 4, 4));
+    bottom_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    left_->setLabelFormat(QStringLiteral("%g"));
+    c->addAxis(bottom_, Qt::AlignBottom);
+    c->addAxis(left_, Qt::AlignLeft);
+    setRenderHint(QPainter::Antialiasing, false);
+    setInteractive(false);
+}
+
+TDBChart::~TDBChart() { qDeleteAll(series_); }
+
+TChartSeries* TDBChart::AddSeries(const QColor& colour, int width, const QColor& markColour)
+{
+    auto* line = new QLineSeries;
+    QPen pen(colour);
+    pen.setWidth(width);
+    line->setPen(pen);
+    line->setPointLabelsVisible(true);
+    line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    line->setPointLabelsClipping(false);
+    line->setPointLabelsColor(Qt::black);
+    QFont marks(QStringLiteral("Arial"));
+    marks.setPixelSize(9);
+    line->setPointLabelsFont(marks);
+    Q_UNUSED(markColour); // point labels of this chart component have no background of their own
+    chart()->addSeries(line);
+    line->attachAxis(bottom_);
+    line->attachAxis(left_);
+    series_.append(new TChartSeries(this, line));
+    Rescale();
+    return series_.constLast();
+}
+
+void TDBChart::SetBottomTitle(const QString& title) { bottom_->setTitleText(title); }
+
+void TDBChart::SetLeftTitle(const QString& title) { left_->setTitleText(title); }
+
+void TDBChart::SetLeftRange(double minimum, double maximum)
+{
+    fixedRange_ = true;
+    left_->setRange(minimum, maximum);
+}
+
+void TDBChart::Rescale(bool relabel)
+{
+    // Bottom axis: one label per point index, taken from the longest series.
+    const TChartSeries* longest = nullptr;
+    for (const TChartSeries* s : series_)
+        if (!longest || s->Count() > longest->Count())
+            longest = s;
+    const int count = longest ? longest->Count() : 0;
+    if (relabel || bottom_->count() > count) {
+        for (const QString& label : bottom_->categoriesLabels())
+            bottom_->remove(label);
+    }
+    for (int i = bottom_->count(); i < count; ++i) {
+        QString label = longest->Label(i);
+        while (bottom_->categoriesLabels().contains(label))
+            label += QChar(0x200B); // category labels must differ; an invisible mark keeps them apart
+        bottom_->append(label, i);
+    }
+    bottom_->setRange(0, std::max(1, count - 1));
+    if (fixedRange_)
+        return;
+    double low = 0, high = 1;
+    bool any = false;
+    for (const TChartSeries* s : series_)
+        for (int i = 0; i < s->Count(); ++i) {
+            low = any ? std::min(low, s->Value(i)) : s->Value(i);
+            high = any ? std::max(high, s->Value(i)) : s->Value(i);
+            any = true;
+        }
+    if (low == high)
+        high = low + 1;
+    left_->setRange(low, high);
+}
