@@ -1,5 +1,6 @@
 #include "params/Unit10.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -21,3 +22,7 @@ TForm10::~TForm10()
     if (Form10 == this)
         Form10 = nullptr;
 }
+
+void TForm1::ThrottleCalibrationReply(const QByteArray&) {}
+
+void TForm1::ThrottleLiveReply(const QByteArray&) {}

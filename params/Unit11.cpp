@@ -1,5 +1,6 @@
 #include "params/Unit11.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -21,3 +22,7 @@ TForm11::~TForm11()
     if (Form11 == this)
         Form11 = nullptr;
 }
+
+void TForm1::AirTempCurveReply(const QByteArray&) {}
+
+void TForm1::AirTempLiveReply(const QByteArray&) {}

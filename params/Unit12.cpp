@@ -1,5 +1,6 @@
 #include "params/Unit12.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -20,3 +21,5 @@ TForm12::~TForm12()
     if (Form12 == this)
         Form12 = nullptr;
 }
+
+void TForm1::EngineRotationReply(const QByteArray&) {}

@@ -1,5 +1,6 @@
 #include "params/Unit13.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -20,3 +21,5 @@ TForm13::~TForm13()
     if (Form13 == this)
         Form13 = nullptr;
 }
+
+void TForm1::OutCutReply(const QByteArray&) {}

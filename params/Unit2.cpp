@@ -1,5 +1,7 @@
 #include "params/Unit2.h"
 
+#include "app/Unit1.h"
+#include "toolkit/Clock.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -19,4 +21,10 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+}
+
+void TForm1::MainOptionsReply(const QByteArray&)
+{
+    // A sign of life for the liveness check, before anything is read.
+    Form1->LastReplyTime = Clock::Now();
 }

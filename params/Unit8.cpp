@@ -1,5 +1,6 @@
 #include "params/Unit8.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -20,3 +21,5 @@ TForm8::~TForm8()
     if (Form8 == this)
         Form8 = nullptr;
 }
+
+void TForm1::InputSignalReply(const QByteArray&) {}

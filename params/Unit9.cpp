@@ -1,5 +1,6 @@
 #include "params/Unit9.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
@@ -21,3 +22,7 @@ TForm9::~TForm9()
     if (Form9 == this)
         Form9 = nullptr;
 }
+
+void TForm1::MapInputReply(const QByteArray&) {}
+
+void TForm1::MapLiveReply(const QByteArray&) {}
