@@ -20,3 +20,5 @@ TForm3::~TForm3()
     if (Form3 == this)
         Form3 = nullptr;
 }
+
+void TForm3::RefreshGraph(int, int) {}

@@ -10,6 +10,8 @@ public:
     TForm3();
     ~TForm3() override;
 
+    // Refills both charts for one grid column and one grid row of the map editor.
+    void RefreshGraph(int gridColumn, int gridRow);
 };
 
 extern TForm3* Form3;

@@ -1,9 +1,147 @@
 #include "map/Unit4.h"
 
+#include "app/Unit1.h"
+#include "map/Unit3.h"
+#include "map/Unit5.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Guard.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QThread>
+#include <optional>
+
 TForm4* Form4 = nullptr;
+
+namespace {
+
+// Grid geometry: every cell is its width or height plus the line after it.
+constexpr int GridLineWidth = 1;
+constexpr int DefaultColWidth = 26;
+constexpr int DefaultRowHeight = 18;
+constexpr int FirstColWidth = 35;
+constexpr int FirstRowHeight = 22;
+
+constexpr int WholeMapSavePeriod = 100; // ms between two column writes
+constexpr int CellWritePause = 50;      // ms after each cell write
+
+const QColor HeaderColour(255, 255, 255);
+const QColor HotLight(0, 102, 204); // the system colour of hot-tracked items
+const QColor Aqua(0, 255, 255);
+
+const QString ReadMapFirst = QStringLiteral("The map has not been read from KOVA yet.\rPress \"Read Map\" first.");
+
+QString SaveButtonCaption(int count) { return QStringLiteral("Save changes (%1)").arg(count); }
+
+bool IsDataCell(const QModelIndex& index) { return index.isValid() && index.row() > 0 && index.column() > 0; }
+
+// The character a key types, as the grid's key handler sees it: Enter,
+// Backspace, Escape and Tab are characters; Delete and the movement keys are not.
+std::optional<QChar> TypedChar(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(u'\r');
+    case Qt::Key_Backspace: return QChar(u'\b');
+    case Qt::Key_Escape: return QChar(0x1b);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QChar(u'\t');
+    case Qt::Key_Delete: return std::nullopt;
+    default: break;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0) == QChar(0x7f))
+        return std::nullopt;
+    return text.at(0);
+}
+
+} // namespace
+
+// The map grid's in-place editor, whose text reaches the cell at every change.
+class TMapGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TMapGridDelegate(TForm4* form) : QStyledItemDelegate(form), form_(form) {}
+
+    QLineEdit* Editor() const { return editor_; }
+
+    // Closes the in-place editor, keeping its text.
+    void CloseEditor(QWidget* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+    }
+
+    // The cell under the open in-place editor, or an invalid index.
+    QModelIndex EditingCell() const { return editor_ ? QModelIndex(editing_) : QModelIndex(); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editing_ = index;
+        editor_ = editor;
+        const QPersistentModelIndex cell(index);
+        TForm4* form = form_;
+        QObject::connect(editor, &QLineEdit::textChanged, form, [form, cell](const QString& text) {
+            if (cell.isValid())
+                form->SetCell(cell.column(), cell.row(), text);
+        });
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor == editor_) {
+            editor_ = nullptr;
+            editing_ = QPersistentModelIndex();
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    // The cell already holds what the editor shows; only a change made to the
+    // cell from elsewhere (a step key) is taken into the editor.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const QString text = static_cast<QLineEdit*>(editor)->text();
+        if (index.data(Qt::EditRole).toString() != text)
+            model->setData(index, text, Qt::EditRole);
+    }
+
+    // The delegate's filter sees the editor's keys before the editor and
+    // before the delegate's own handling of Enter, Escape and Tab.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && object == editor_
+            && form_->EditorKeyPress(editor_, static_cast<QKeyEvent*>(event)))
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TForm4* form_;
+    mutable QPersistentModelIndex editing_;
+    mutable QPointer<QLineEdit> editor_;
+};
 
 TForm4::TForm4()
 {
@@ -11,14 +149,49 @@ TForm4::TForm4()
     if (Application)
         Application->AdoptForm(this);
     setupUi(this);
+    setMenuBar(MainMenu1);
     setCentralWidget(centralwidget);
     // Every cell holds an item from the start.
-    for (int c = 0; c < StringGrid1->columnCount(); ++c)
-        for (int r = 0; r < StringGrid1->rowCount(); ++r)
-            StringGrid1->setItem(r, c, new QTableWidgetItem);
-    Timer1 = new TTimer(this, 100, false);
+    StringGrid1->CreateCells();
+    Timer1 = new TTimer(this, WholeMapSavePeriod, false);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(Incr1);
+    PopupMenu1->addAction(Decr1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(Inc51);
+    PopupMenu1->addAction(Dec5Q1);
+    delegate_ = new TMapGridDelegate(this);
+    StringGrid1->setItemDelegate(delegate_);
+    StringGrid1->OnDrawCell = [this](QPainter& painter, int column, int row, const QRect& rect) {
+        PaintGridCell(&painter, column, row, rect);
+    };
+
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    QPalette red = CheckBox2->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    CheckBox2->setPalette(red);
+    Button4->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Button2->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    Button1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Savechanhes1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Saveallmap1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    Savetofile1->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    Loadfromfile1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+
     SetFixedWindowFrame(this);
     SetClientSize(this, 997, 548);
+    Guarded([this] { FormCreate(); });
+    StringGrid1->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(this);
+    BindControls();
 }
 
 TForm4::~TForm4()
@@ -27,4 +200,504 @@ TForm4::~TForm4()
         Form4 = nullptr;
 }
 
-void TForm4::TraceAndLearnStep() {}
+void TForm4::BindControls()
+{
+    Bind(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    Bind(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    Bind(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    Bind(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    Bind(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    Bind(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
+    Bind(Savechanhes1, &QAction::triggered, this, [this] { Savechanhes1Click(); });
+    Bind(Saveallmap1, &QAction::triggered, this, [this] { Saveallmap1Click(); });
+    Bind(Savetofile1, &QAction::triggered, this, [this] { Savetofile1Click(); });
+    Bind(Loadfromfile1, &QAction::triggered, this, [this] { Loadfromfile1Click(); });
+    Bind(Setallcellsto2551, &QAction::triggered, this, [this] { Setallcellsto2551Click(); });
+    Bind(Setallcellsto01, &QAction::triggered, this, [this] { Setallcellsto01Click(); });
+    Bind(Incr1, &QAction::triggered, this, [this] { Incr1Click(); });
+    Bind(Decr1, &QAction::triggered, this, [this] { Decr1Click(); });
+    Bind(Inc51, &QAction::triggered, this, [this] { Inc51Click(); });
+    Bind(Dec5Q1, &QAction::triggered, this, [this] { Dec5Q1Click(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        if (row > 0 && column > 0)
+            Guarded([&] { StringGrid1SelectCell(column, row); });
+    });
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guarded([&] {
+            bool handled = false;
+            StringGrid1ContextPopup(pos, handled);
+            if (!handled)
+                PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
+        });
+    });
+}
+
+QString TForm4::Cell(int gridColumn, int gridRow) const { return StringGrid1->CellText(gridColumn, gridRow); }
+
+void TForm4::SetCell(int gridColumn, int gridRow, const QString& text)
+{
+    StringGrid1->item(gridRow, gridColumn)->setText(text);
+}
+
+void TForm4::FormCreate()
+{
+    for (int c = 1; c <= MapColumns; ++c)
+        SetCell(c, 0, IntToStr(ColumnPressure(c)));
+    for (int r = 1; r <= MapRows; ++r)
+        SetCell(0, r, IntToStr(RowSpeed(r)));
+    // Header cells are fixed: never selected, edited or made current.
+    for (int c = 0; c < StringGrid1->columnCount(); ++c)
+        StringGrid1->item(0, c)->setFlags(Qt::NoItemFlags);
+    for (int r = 1; r < StringGrid1->rowCount(); ++r)
+        StringGrid1->item(r, 0)->setFlags(Qt::NoItemFlags);
+
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(DefaultColWidth + GridLineWidth);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(DefaultRowHeight + GridLineWidth);
+    StringGrid1->setColumnWidth(0, FirstColWidth + GridLineWidth);
+    StringGrid1->setRowHeight(0, FirstRowHeight + GridLineWidth);
+    QFont gridFont = StringGrid1->font();
+    gridFont.setPixelSize(13);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                 | QAbstractItemView::EditKeyPressed);
+    // Widgets paint through a back buffer already: the grid is double-buffered.
+    StringGrid1->setCurrentCell(1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+void TForm4::PaintGridCell(QPainter* painter, int col, int row, const QRect& rect)
+{
+    // The in-place editor covers its cell; the grid leaves that cell alone.
+    const QModelIndex editing = delegate_->EditingCell();
+    if (editing.isValid() && editing.row() == row && editing.column() == col)
+        return;
+    const QPalette& colours = StringGrid1->palette();
+    TGridDrawState state;
+    state.Fixed = col == 0 || row == 0;
+    TCellCanvas canvas{painter, state.Fixed ? HeaderColour : colours.color(QPalette::Button),
+                       colours.color(QPalette::WindowText)};
+    if (state.Fixed) {
+        painter->fillRect(rect, canvas.Brush);
+        painter->setPen(canvas.FontColor);
+        StringGrid1->TextOut(*painter, rect, rect.left() + 2, rect.top() + 2, Cell(col, row));
+        return;
+    }
+    const bool current = row == StringGrid1->currentRow() && col == StringGrid1->currentColumn();
+    state.Focused = current && StringGrid1->hasFocus();
+    state.Selected = current || StringGrid1->item(row, col)->isSelected();
+    if (state.Selected && !state.Focused) {
+        canvas.Brush = colours.color(QPalette::Highlight);
+        canvas.FontColor = colours.color(QPalette::HighlightedText);
+    }
+    // The grid's own text at the cell's top left is always painted over by the
+    // handler, which fills the whole cell; it is not drawn at all.
+    Guarded([&] { StringGrid1DrawCell(canvas, col, row, rect, state); });
+    if (state.Focused) {
+        painter->setPen(QPen(canvas.FontColor, 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TForm4::StringGrid1DrawCell(TCellCanvas& Canvas, int ACol, int ARow, const QRect& Rect, TGridDrawState State)
+{
+    if (State.Fixed)
+        return;
+    QString text = Cell(ACol, ARow);
+    // Text that is no whole number keeps the grid's background, with no band and no limit.
+    const std::optional<int> value = CellValue(text);
+    if (value && *value > 255) {
+        text = QStringLiteral("255");
+        SetCell(ACol, ARow, text);
+    }
+    if (value)
+        Canvas.Brush = BandColour(*value);
+    if (State.Focused) {
+        Canvas.Brush = HotLight;
+        Canvas.FontColor = StringGrid1->palette().color(QPalette::HighlightedText);
+    }
+    if (CheckBox1->isChecked() && ACol == Form1->LiveColumn + 1 && ARow == Form1->LiveRow + 1)
+        Canvas.Brush = Aqua;
+    Canvas.Painter->fillRect(Rect, Canvas.Brush);
+    Canvas.Painter->setPen(Canvas.FontColor);
+    StringGrid1->TextOut(*Canvas.Painter, Rect, Rect.left() + (Rect.width() - StringGrid1->TextWidth(text)) / 2,
+                         Rect.top(), text);
+}
+
+// ---------------------------------------------------------------------------
+// Keys, selection, popup menu.
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        return GridKeyPress(static_cast<QKeyEvent*>(event));
+    if (watched == StringGrid1->viewport()) {
+        // A right click does not move the selection by itself: the popup handler decides.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+             || type == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A key typed while the grid browses (no in-place editor open). A printable
+// character opens the editor and goes to it; Enter opens the editor; every
+// character passes the key handler.
+bool TForm4::GridKeyPress(QKeyEvent* event)
+{
+    const std::optional<QChar> typed = TypedChar(event);
+    if (!typed)
+        return false; // movement keys and the like: the grid's own handling
+    const QModelIndex current = StringGrid1->currentIndex();
+    if (typed->unicode() >= 32) {
+        if (!delegate_->Editor() && IsDataCell(current))
+            StringGrid1->edit(current);
+        if (QLineEdit* editor = delegate_->Editor()) {
+            QKeyEvent forwarded(QEvent::KeyPress, event->key(), event->modifiers(), event->text(),
+                                event->isAutoRepeat(), ushort(event->count()));
+            QCoreApplication::sendEvent(editor, &forwarded);
+            return true;
+        }
+    }
+    QChar key = *typed;
+    if (!RunKeyPress(key))
+        return true;
+    if (key == QLatin1Char('\r')) {
+        if (QLineEdit* editor = delegate_->Editor())
+            delegate_->CloseEditor(editor);
+        else if (IsDataCell(current))
+            StringGrid1->edit(current);
+    }
+    return true;
+}
+
+// A key typed into the open in-place editor: the key handler first; a digit
+// then goes into the editor, Enter closes it keeping its text.
+bool TForm4::EditorKeyPress(QLineEdit* editor, QKeyEvent* event)
+{
+    const std::optional<QChar> typed = TypedChar(event);
+    if (!typed)
+        return false; // Delete, the arrows and the like work in the editor
+    QChar key = *typed;
+    if (!RunKeyPress(key) || key.isNull())
+        return true;
+    if (key == QLatin1Char('\r')) {
+        delegate_->CloseEditor(editor);
+        return true;
+    }
+    return false;
+}
+
+// Runs the key handler; a failure is shown and ends the handling of the key.
+bool TForm4::RunKeyPress(QChar& key)
+{
+    try {
+        StringGrid1KeyPress(key);
+        return true;
+    } catch (...) {
+        ShowCurrentException(std::current_exception());
+        return false;
+    }
+}
+
+void TForm4::StringGrid1KeyPress(QChar& Key)
+{
+    static const QString accepted = QStringLiteral("\r0123456789eqrw");
+    if (!accepted.contains(Key))
+        Key = QChar();
+    if (const std::optional<MapStep> step = StepOfKey(Key)) {
+        StepCurrentCell(*step);
+        Key = QLatin1Char('\r');
+    }
+    CountChangedCells();
+    RefreshGraphIfShown(StringGrid1->currentColumn(), StringGrid1->currentRow());
+}
+
+void TForm4::StepCurrentCell(MapStep step)
+{
+    const int col = StringGrid1->currentColumn();
+    const int row = StringGrid1->currentRow();
+    if (col < 1 || row < 1)
+        return;
+    const int value = StrToInt(Cell(col, row));
+    if (const std::optional<int> stepped = StepValue(step, value))
+        SetCell(col, row, IntToStr(*stepped));
+}
+
+void TForm4::RefreshGraphIfShown(int gridColumn, int gridRow)
+{
+    if (Form3 && Form3->isVisible())
+        Form3->RefreshGraph(gridColumn, gridRow);
+}
+
+void TForm4::StringGrid1SelectCell(int ACol, int ARow)
+{
+    CountChangedCells();
+    RefreshGraphIfShown(ACol, ARow);
+}
+
+void TForm4::StringGrid1ContextPopup(const QPoint& MousePos, bool& Handled)
+{
+    const QModelIndex clicked = StringGrid1->indexAt(MousePos);
+    if (!IsDataCell(clicked)) {
+        Handled = true;
+        return;
+    }
+    if (StringGrid1->currentRow() != clicked.row())
+        StringGrid1->setCurrentCell(clicked.row(), StringGrid1->currentColumn());
+    if (StringGrid1->currentColumn() != clicked.column())
+        StringGrid1->setCurrentCell(clicked.row(), clicked.column());
+}
+
+// A popup item: its step on the current cell, then the recount (the graph is not refreshed).
+void TForm4::PopupStep(MapStep step)
+{
+    StepCurrentCell(step);
+    CountChangedCells();
+}
+
+void TForm4::Incr1Click() { PopupStep(MapStep::Inc1); }
+
+void TForm4::Decr1Click() { PopupStep(MapStep::Dec1); }
+
+void TForm4::Inc51Click() { PopupStep(MapStep::Inc5); }
+
+void TForm4::Dec5Q1Click() { PopupStep(MapStep::Dec5); }
+
+void TForm4::SetAllCells(const QString& text)
+{
+    for (int c = 1; c <= MapColumns; ++c)
+        for (int r = 1; r <= MapRows; ++r)
+            SetCell(c, r, text);
+    CountChangedCells();
+}
+
+void TForm4::Setallcellsto2551Click() { SetAllCells(QStringLiteral("255")); }
+
+void TForm4::Setallcellsto01Click() { SetAllCells(QStringLiteral("0")); }
+
+void TForm4::CheckBox1Click()
+{
+    if (!CheckBox1->isChecked())
+        StringGrid1->viewport()->repaint();
+}
+
+void TForm4::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TForm4::FormClose()
+{
+    CheckBox1->setChecked(false);
+    CheckBox2->setChecked(false);
+    Form1->Gpaph1->setEnabled(false);
+    Form1->ToolButton3->setEnabled(false);
+    Form3->close();
+    Form5->close();
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing the table.
+
+bool TForm4::SnapshotComplete() const { return Form1->MapSnapshot.size() == MapCells; }
+
+void TForm4::CountChangedCells()
+{
+    // Without a complete device copy there is nothing to count against.
+    ChangedCount = 0;
+    if (SnapshotComplete()) {
+        const QStringList& snapshot = Form1->MapSnapshot;
+        int k = 0;
+        for (int c = 1; c <= MapColumns; ++c)
+            for (int r = 1; r <= MapRows; ++r, ++k)
+                if (StringGrid1->CellText(c, r) != snapshot[k])
+                    ++ChangedCount;
+    }
+    Button1->setText(SaveButtonCaption(ChangedCount));
+    Button1->setEnabled(ChangedCount != 0);
+}
+
+void TForm4::Button2Click()
+{
+    setWindowTitle(Form1->MapCaption + QStringLiteral(" (Reading map \"MAP x PWM\"...)"));
+    Button2->setEnabled(false);
+    Form1->MapSnapshot.clear();
+    Form1->Send("f~");
+}
+
+// The main window's poll and liveness check run again after a save, on an open link only.
+void TForm4::RestartMainTimers()
+{
+    if (!Form1->CommPortDriver1->IsPortOpen())
+        return;
+    Form1->Timer1->setEnabled(true);
+    Form1->Timer2->setEnabled(true);
+}
+
+void TForm4::Button1Click()
+{
+    Form1->Timer1->setEnabled(false);
+    Form1->Timer2->setEnabled(false);
+    const bool complete = SnapshotComplete();
+    if (complete && Form1->CommPortDriver1->IsPortOpen()) {
+        QStringList& snapshot = Form1->MapSnapshot;
+        int k = 0;
+        for (int c = 1; c <= MapColumns; ++c) {
+            for (int r = 1; r <= MapRows; ++r, ++k) {
+                const QString text = Cell(c, r);
+                if (text == snapshot[k])
+                    continue;
+                Form1->Send("a" + IntToStr(c - 1).toLatin1() + "," + IntToStr(r - 1).toLatin1() + ","
+                            + text.toLatin1() + "~");
+                snapshot[k] = text;
+                --ChangedCount;
+                // The device takes no next cell before this pause; the user interface waits with it.
+                QThread::msleep(CellWritePause);
+            }
+        }
+    }
+    Button1->setText(SaveButtonCaption(ChangedCount));
+    RestartMainTimers();
+    if (!complete)
+        Dialogs().ShowMessage(ReadMapFirst);
+}
+
+void TForm4::Savechanhes1Click() { Button1Click(); }
+
+void TForm4::SendSaveColumn()
+{
+    const int n = SaveColumn;
+    QStringList& snapshot = Form1->MapSnapshot;
+    QByteArray message = "s" + IntToStr(n).toLatin1();
+    for (int r = 1; r <= MapRows; ++r) {
+        const QString text = Cell(n, r);
+        message += "," + text.toLatin1();
+        snapshot[MapCellIndex(n - 1, r - 1)] = text;
+    }
+    message += "~";
+    Form1->Send(message);
+    ++SaveColumn;
+}
+
+void TForm4::Saveallmap1Click()
+{
+    setWindowTitle(Form1->MapCaption + QStringLiteral(" (Saving map \"MAP x PWM\"...)"));
+    Form1->setEnabled(false);
+    setEnabled(false);
+    Form1->Timer1->setEnabled(false);
+    Form1->Timer2->setEnabled(false);
+    if (!SnapshotComplete()) {
+        EndWholeMapSave();
+        Dialogs().ShowMessage(ReadMapFirst);
+        return;
+    }
+    if (!Form1->CommPortDriver1->IsPortOpen()) {
+        EndWholeMapSave();
+        return;
+    }
+    SaveColumn = 1;
+    SendSaveColumn();
+    Timer1->setEnabled(true);
+}
+
+void TForm4::Timer1Timer()
+{
+    if (SaveColumn >= 1 && SaveColumn <= MapColumns)
+        SendSaveColumn();
+    if (SaveColumn == MapColumns + 1)
+        EndWholeMapSave();
+}
+
+void TForm4::EndWholeMapSave()
+{
+    Timer1->setEnabled(false);
+    RestartMainTimers();
+    Form1->setEnabled(true);
+    setEnabled(true);
+    setWindowTitle(Form1->MapCaption);
+    CountChangedCells();
+}
+
+// ---------------------------------------------------------------------------
+// Tracing and learning from live data.
+
+void TForm4::ResetLearning()
+{
+    Form5->ClearCells();
+    Form1->RewrittenCount = 0;
+    Button3->setText(QStringLiteral("clear cells info"));
+    Form1->RewriteCounter.fill(1);
+}
+
+void TForm4::CheckBox2Click()
+{
+    if (!CheckBox2->isChecked()) {
+        StringGrid1->viewport()->repaint();
+        Form5->close();
+        return;
+    }
+    Form5->ClearCells();
+    Form5->show();
+    CheckBox1->setChecked(true);
+    ResetLearning();
+}
+
+void TForm4::Button3Click() { ResetLearning(); }
+
+void TForm4::TraceAndLearnStep()
+{
+    if (!isVisible())
+        return;
+    if (CheckBox1->isChecked())
+        StringGrid1->viewport()->repaint();
+    if (CheckBox2->isChecked())
+        LearnStep();
+}
+
+void TForm4::LearnStep()
+{
+    const int col = Form1->LiveColumn;
+    const int row = Form1->LiveRow;
+    // A live position outside the table takes no sample.
+    if (!IsMapCell(col, row))
+        return;
+    const int key = Form1->LiveCellKey;
+    if (key < 1 || key > MapCells)
+        return;
+    int& counter = Form1->RewriteCounter[key - 1];
+    if (counter >= LearnSamples + 1 || counter < 1)
+        return;
+    auto& samples = Form1->RewriteSamples[key - 1];
+    samples[counter - 1] = Form1->LiveOutPwm;
+    ++counter;
+    Form5->SetCell(col, row, IntToStr(counter));
+    if (Form5->isVisible())
+        Form5->StringGrid1->viewport()->repaint();
+    if (counter == LearnSamples + 1) {
+        SetCell(col + 1, row + 1, IntToStr(LearnedMean(samples.data())));
+        ++Form1->RewrittenCount;
+        Button3->setText(QStringLiteral("clear cells info (%1)").arg(Form1->RewrittenCount));
+        CountChangedCells();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The graph window and the table file.
+
+void TForm4::Button4Click() {}
+
+void TForm4::Savetofile1Click() {}
+
+void TForm4::Loadfromfile1Click() {}
