@@ -1,0 +1,421 @@
+// The main options, input signal, engine rotation, output cut and service
+// dialogs on their real widgets: replies through the main window's
+// dispatcher, commands as the far end of the port receives them.
+#include "app/Unit1.h"
+#include "params/Unit12.h"
+#include "params/Unit13.h"
+#include "params/Unit14.h"
+#include "params/Unit2.h"
+#include "params/Unit8.h"
+#include "support/FakeDialogs.h"
+#include "support/PtyPeer.h"
+#include "support/TestMain.h"
+#include "toolkit/Clock.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Guard.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+void Receive(const QByteArray& bytes)
+{
+    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
+}
+
+// Types into an edit box key by key; "\b" is Backspace, "\r" Enter.
+void Type(QLineEdit* edit, const QString& keys)
+{
+    for (QChar c : keys) {
+        if (c == '\b')
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else if (c == '\r')
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            QTest::keyClicks(edit, QString(c));
+    }
+}
+
+// The windows as they are created.
+void ResetDialogs()
+{
+    Form2->Edit2->clear();
+    for (const auto& group : {Form2->Pin3Group(), Form2->Pin5Group(), Form2->Pin7Group(), Form2->Pin9Group()})
+        group.first()->setChecked(true);
+    for (QCheckBox* box : {Form2->CheckBox1, Form2->CheckBox2, Form2->CheckBox3})
+        box->setChecked(false);
+    Form8->Edit1->setText("0");
+    Form8->Edit2->setText("0");
+    Form8->RadioButton1->setChecked(true);
+    Form12->Edit1->setText("6");
+    Form12->Edit2->setText("84");
+    Form12->Edit3->setText("2");
+    Form13->Edit1->setText("0");
+    Form13->Label8->setText("0.0");
+    for (QLineEdit* edit : {Form14->Edit1, Form14->Edit2, Form14->Edit3})
+        edit->clear();
+    for (QWidget* w : QList<QWidget*>{Form2, Form8, Form12, Form13, Form14})
+        w->hide();
+}
+
+QPushButton* SaveButton(const QString& dialog)
+{
+    if (dialog == "main")
+        return Form2->Button2;
+    if (dialog == "input")
+        return Form8->Button2;
+    if (dialog == "engine")
+        return Form12->Button2;
+    return Form13->Button2;
+}
+} // namespace
+
+class ParamsDialogsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PtyPeer> peer;
+    QTemporaryDir settingsDir;
+    QByteArray savedSettings;
+
+    // What the device has received: waits for that many bytes, then briefly
+    // for any more.
+    QByteArray Received(int expected)
+    {
+        QByteArray got = peer->Read(expected);
+        return got + peer->Read(1, 50);
+    }
+
+    void StopMainTimers()
+    {
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer1->setInterval(2000);
+        Form1->Timer2->setEnabled(false);
+        Form1->second_disable->setEnabled(false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->IsValid());
+        Form1->CommPortDriver1->PortName = peer->Port();
+        QVERIFY(Form1->CommPortDriver1->OpenPort());
+        // The service dialog's codes for these tests: the longer begins with the shorter.
+        savedSettings = qgetenv("KOVA_WRITER_SETTINGS");
+        QFile ini(settingsDir.filePath("kova-writer.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nServiceCodeShort=" + AccessCodeHash("Kv7", "a1").toLatin1()
+                  + "\nServiceCodeLong=" + AccessCodeHash("Kv7q", "b2").toLatin1() + "\n");
+        ini.close();
+        qputenv("KOVA_WRITER_SETTINGS", ini.fileName().toLocal8Bit());
+    }
+    void cleanupTestCase()
+    {
+        Form1->CommPortDriver1->ClosePort();
+        qputenv("KOVA_WRITER_SETTINGS", savedSettings);
+        ResetDialogs();
+    }
+    void init()
+    {
+        StopMainTimers();
+        Form1->ReplyBuffer.clear();
+        ResetDialogs();
+        Received(0);
+        TestDialogs().Clear();
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QWidget*>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("main options") << static_cast<QWidget*>(Form2) << "KOVA main options" << QSize(276, 554);
+        QTest::newRow("input signal") << static_cast<QWidget*>(Form8) << "Input signal (IN)" << QSize(265, 232);
+        QTest::newRow("engine rotation") << static_cast<QWidget*>(Form12) << "Engine rotation" << QSize(257, 189);
+        QTest::newRow("output cut") << static_cast<QWidget*>(Form13) << "OUT signal cut options" << QSize(248, 204);
+        QTest::newRow("service") << static_cast<QWidget*>(Form14) << "..." << QSize(138, 112);
+    }
+    void windows()
+    {
+        QFETCH(QWidget*, window);
+        QFETCH(QString, caption);
+        QFETCH(QSize, client);
+        QCOMPARE(window->windowTitle(), caption);
+        QCOMPARE(QSize(ClientWidth(window), ClientHeight(window)), client);
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->isHidden());
+        if (auto* picture = window->findChild<QToolButton*>("SpeedButton1"))
+            QVERIFY(!picture->isEnabled());
+    }
+
+    void mainOptionsStartState()
+    {
+        QCOMPARE(Form2->Edit2->text(), QString());
+        QVERIFY(Form2->RadioButton1->isChecked() && Form2->RadioButton6->isChecked());
+        QVERIFY(Form2->RadioButton7->isChecked() && Form2->RadioButton9->isChecked());
+        QCOMPARE(Form2->GroupBox3->title(), QStringLiteral("  PIN7 (OUT) Mode  "));
+        QCOMPARE(Form2->RadioButton5->text(), QStringLiteral("Output pwm signal (OUT2)"));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("Read Options"));
+        QCOMPARE(Form2->Button2->text(), QStringLiteral("Save Options"));
+        QVERIFY(Form2->Button1->x() < Form2->SpeedButton1->x() && Form2->SpeedButton1->x() < Form2->Button2->x());
+    }
+
+    void readButtons_data()
+    {
+        QTest::addColumn<QPushButton*>("button");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("main options") << Form2->Button1 << QByteArray("g~");
+        QTest::newRow("input signal") << Form8->Button1 << QByteArray("d~");
+        QTest::newRow("engine rotation") << Form12->Button1 << QByteArray("n~");
+        QTest::newRow("output cut") << Form13->Button1 << QByteArray("b~");
+    }
+    void readButtons()
+    {
+        QFETCH(QPushButton*, button);
+        QFETCH(QByteArray, command);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(Received(command.size()), command);
+        QVERIFY(!Form1->second_disable->isEnabled());
+    }
+
+    // Replies (several in one chunk when the first sets a known state), then
+    // "Save": the command the device gets and the error box.
+    void replyThenSave_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QByteArray>("replies");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("errors");
+        const QStringList none;
+        const QByteArray set = "g500,2,3,2,2,1,1,1~";
+        QTest::newRow("main options before any reply") << "main" << QByteArray() << QByteArray("i,1,1,1,1,0,0,0~") << none;
+        QTest::newRow("main options reply") << "main" << QByteArray("g200,3,2,2,1,1,1,0~") << QByteArray("i200,3,2,2,1,1,1,0~") << none;
+        QTest::newRow("pin 5 of 0 keeps its button") << "main" << set + "g200,3,0,2,1,1,1,0~" << QByteArray("i200,3,3,2,1,1,1,0~") << none;
+        QTest::newRow("pin 5 of 4 keeps its button") << "main" << set + "g200,1,4,1,1,1,1,0~" << QByteArray("i200,1,3,1,1,1,1,0~") << none;
+        QTest::newRow("pin 7 of 3 keeps its button") << "main" << set + "g200,1,1,3,3,1,1,0~" << QByteArray("i200,1,1,2,2,1,1,0~") << none;
+        QTest::newRow("switch of 2 clears its box") << "main" << set + "g200,1,1,1,1,2,1,1~" << QByteArray("i200,1,1,1,1,0,1,1~") << none;
+        QTest::newRow("delay as received") << "main" << QByteArray("g12a,1,1,1,1,0,0,0~") << QByteArray("i12a,1,1,1,1,0,0,0~") << none;
+        QTest::newRow("field 3 not a number") << "main" << set + "g300,1,2,x,1,0,0,0~" << QByteArray("i300,1,2,2,2,1,1,1~")
+                                              << QStringList{"'x' is not a valid integer value."};
+        QTest::newRow("five fields") << "main" << set + "g300,1,1,1,1~" << QByteArray("i300,1,1,1,1,1,1,1~")
+                                     << QStringList{"List index out of bounds (5)"};
+        QTest::newRow("nine fields") << "main" << set + "g300,1,1,1,1,0,0,0,1~" << QByteArray("i300,1,1,1,1,0,0,0~") << none;
+
+        QTest::newRow("input signal before any reply") << "input" << QByteArray() << QByteArray("u0,0,1~") << none;
+        QTest::newRow("increment") << "input" << QByteArray("d2,9,2~d5,12,1~") << QByteArray("u5,12,1~") << none;
+        QTest::newRow("0 is decrement") << "input" << QByteArray("d5,12,0~") << QByteArray("u5,12,2~") << none;
+        QTest::newRow("2 is decrement") << "input" << QByteArray("d5,12,2~") << QByteArray("u5,12,2~") << none;
+        QTest::newRow("direction not a number") << "input" << QByteArray("d2,9,2~d5,12,x~") << QByteArray("u5,12,2~")
+                                                << QStringList{"'x' is not a valid integer value."};
+        QTest::newRow("one field") << "input" << QByteArray("d7~") << QByteArray("u7,0,1~") << QStringList{"List index out of bounds (1)"};
+        QTest::newRow("four fields") << "input" << QByteArray("d3,0,2,9~") << QByteArray("u3,0,2~") << none;
+
+        QTest::newRow("engine rotation before any reply") << "engine" << QByteArray() << QByteArray("t6,84,2~") << none;
+        QTest::newRow("any text is taken") << "engine" << QByteArray("n4,abc,2~") << QByteArray("t4,abc,2~") << none;
+        QTest::newRow("two fields") << "engine" << QByteArray("n4,85~") << QByteArray("t4,85,2~") << QStringList{"List index out of bounds (2)"};
+
+        QTest::newRow("output cut before any reply") << "cut" << QByteArray() << QByteArray("w0~") << none;
+        QTest::newRow("output cut") << "cut" << QByteArray("b200~") << QByteArray("w200~") << none;
+        QTest::newRow("normalised on arrival") << "cut" << QByteArray("b007~") << QByteArray("w7~") << none;
+        QTest::newRow("clamped on arrival") << "cut" << QByteArray("b999~") << QByteArray("w255~") << none;
+        QTest::newRow("no field") << "cut" << QByteArray("b50~b~") << QByteArray("w50~") << QStringList{"List index out of bounds (0)"};
+        QTest::newRow("not a number stays and is sent") << "cut" << QByteArray("babc~") << QByteArray("wabc~")
+                                                        << QStringList{"'abc' is not a valid integer value."};
+    }
+    void replyThenSave()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QByteArray, replies);
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, errors);
+        Form1->Timer1->setInterval(0); // running, but never ticking into the port
+        Form1->Timer1->setEnabled(true);
+        Receive(replies);
+        QCOMPARE(TestDialogs().Errors(), errors);
+        QTest::mouseClick(SaveButton(dialog), Qt::LeftButton);
+        QCOMPARE(Received(saved.size()), saved); // and nothing after it
+        // The live-data poll pauses for a second around every save.
+        QVERIFY(!Form1->Timer1->isEnabled());
+        QVERIFY(Form1->second_disable->isEnabled());
+        QVERIFY(Form2->isHidden() && Form8->isHidden() && Form12->isHidden() && Form13->isHidden());
+    }
+
+    void mainOptionsReplyIsASignOfLife()
+    {
+        Clock::Advance(5000);
+        Receive("g~"); // fails at its first field, after the refresh
+        QCOMPARE(Form1->LastReplyTime, Clock::Now());
+        QCOMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (0)"});
+        Clock::Advance(5000);
+        Receive("d1,2,1~n1,2,3~b5~");
+        QVERIFY(Form1->LastReplyTime < Clock::Now());
+    }
+
+    void savingTheDelayKeepsThePollPeriod()
+    {
+        const int period = Form1->UpdateInterval;
+        Type(Form2->Edit2, "250");
+        Form2->Button2Click();
+        QCOMPARE(Received(19), QByteArray("i250,1,1,1,1,0,0,0~"));
+        QCOMPARE(Form1->UpdateInterval, period);
+    }
+
+    void inputSignalBoxesTakeAnyText()
+    {
+        Form8->Edit1->selectAll();
+        Type(Form8->Edit1, "3");
+        Form8->Edit2->end(false);
+        Type(Form8->Edit2, "\b");
+        QTest::mouseClick(Form8->RadioButton2, Qt::LeftButton);
+        QVERIFY(!Form8->RadioButton1->isChecked());
+        QTest::mouseClick(Form8->RadioButton1, Qt::LeftButton);
+        Form8->Button2Click();
+        QCOMPARE(Received(6), QByteArray("u3,,1~"));
+    }
+
+    // Output cut box: what the user types and what the box and readout end with.
+    void outCutTyping_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("readout");
+        QTest::newRow("over the top") << "300" << "255" << "~4.845 v.";
+        QTest::newRow("leading zero goes") << "7" << "7" << "~0.133 v.";
+        QTest::newRow("letters and signs are dropped") << "1a-2 .\r" << "12" << "~0.228 v.";
+        QTest::newRow("last digit deleted") << "5\b" << "0" << "~0 v.";
+        QTest::newRow("ten") << "10" << "10" << "~0.19 v.";
+    }
+    void outCutTyping()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, box);
+        QFETCH(QString, readout);
+        Form13->Edit1->end(false);
+        Type(Form13->Edit1, keys);
+        QCOMPARE(Form13->Edit1->text(), box);
+        QCOMPARE(Form13->Label8->text(), readout);
+        QVERIFY(TestDialogs().shown.isEmpty());
+    }
+
+    void outCutReplies_data()
+    {
+        QTest::addColumn<QByteArray>("replies");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("readout");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("leading zeros") << QByteArray("b007~") << "7" << "~0.133 v." << 0;
+        QTest::newRow("100") << QByteArray("b100~") << "100" << "~1.9 v." << 0;
+        QTest::newRow("the text already shown runs no rule") << QByteArray("b0~") << "0" << "0.0" << 0;
+        QTest::newRow("two in one chunk, the last one last") << QByteArray("b100~b120~") << "120" << "~2.28 v." << 0;
+        QTest::newRow("no field changes nothing") << QByteArray("b100~b~") << "100" << "~1.9 v." << 1;
+        QTest::newRow("not a number keeps the readout") << QByteArray("b100~b1x~") << "1x" << "~1.9 v." << 1;
+        // The failing rule is the box's own handler: the dispatcher goes on.
+        QTest::newRow("a failing rule ends no reply") << QByteArray("b1x~b50~") << "50" << "~0.95 v." << 1;
+    }
+    void outCutReplies()
+    {
+        QFETCH(QByteArray, replies);
+        QFETCH(QString, box);
+        QFETCH(QString, readout);
+        QFETCH(int, errors);
+        Receive(replies);
+        QCOMPARE(Form13->Edit1->text(), box);
+        QCOMPARE(Form13->Label8->text(), readout);
+        QCOMPARE(TestDialogs().Errors().size(), errors);
+    }
+
+    void outCutEmptyOnExitBecomesZero()
+    {
+        Receive("b100~");
+        {
+            const QSignalBlocker blocker(Form13->Edit1);
+            Form13->Edit1->clear();
+        }
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(Form13->Edit1, &out);
+        QCOMPARE(Form13->Edit1->text(), QStringLiteral("0"));
+        QCOMPARE(Form13->Label8->text(), QStringLiteral("~0 v."));
+    }
+
+    void serviceDialogOpensWhereItsLayoutPutsIt()
+    {
+        Form1->N1Click();
+        QVERIFY(Form14->isVisible());
+        QCOMPARE(Form14->pos(), QPoint(741, 430));
+        QCOMPARE(Received(0), QByteArray());
+        Type(Form14->Edit1, "ab");
+        QCOMPARE(Form14->Edit1->displayText(), QStringLiteral("**"));
+    }
+
+    // Keys typed into the code box, values typed into the value boxes after
+    // them, then "Save": the value boxes before "Save" and what is sent.
+    void serviceDialog_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("first");  // typed into Edit2 after the code, appended
+        QTest::addColumn<QString>("second"); // typed into Edit3 after the code, appended
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("longer code fills the defaults") << "Kv7q" << "" << "" << "121,70" << QByteArray("!121,70");
+        QTest::newRow("typed values are sent") << "Kv7q" << "5" << "6" << "1215,706" << QByteArray("!1215,706");
+        QTest::newRow("shorter code alone") << "Kv7" << "" << "" << "9,8" << QByteArray();
+        QTest::newRow("shorter code then Backspace") << "Kv7\b" << "" << "" << "121,70" << QByteArray();
+        QTest::newRow("shorter code then Enter") << "Kv7\r" << "" << "" << "121,70" << QByteArray();
+        QTest::newRow("other case") << "kv7Q" << "" << "" << "9,8" << QByteArray();
+        QTest::newRow("blank after") << "Kv7q " << "" << "" << "121,70" << QByteArray();
+        QTest::newRow("blank before") << " Kv7q" << "" << "" << "9,8" << QByteArray();
+        QTest::newRow("corrected by Backspace") << "Kv7x\bq" << "" << "" << "121,70" << QByteArray("!121,70");
+    }
+    void serviceDialog()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, values);
+        QFETCH(QByteArray, sent);
+        Form14->Edit2->setText("9");
+        Form14->Edit3->setText("8");
+        Type(Form14->Edit1, keys);
+        Type(Form14->Edit2, first);
+        Type(Form14->Edit3, second);
+        QCOMPARE(Form14->Edit2->text() + "," + Form14->Edit3->text(), values);
+        QTest::mouseClick(Form14->Button2, Qt::LeftButton);
+        QCOMPARE(Received(sent.size()), sent);
+        QCOMPARE(Form14->Edit1->text(), QString());
+        QCOMPARE(Form14->Edit2->text() + "," + Form14->Edit3->text(), values);
+        QVERIFY(!Form1->second_disable->isEnabled()); // sends without pausing the poll
+        QVERIFY(TestDialogs().shown.isEmpty());
+        // Each command needs the code again.
+        Form14->Button2Click();
+        QCOMPARE(Received(0), QByteArray());
+    }
+
+    void servicePastedCodeFillsNothing()
+    {
+        Form14->Edit1->setText("Kv7q");
+        Form14->Button2Click();
+        QCOMPARE(Received(2), QByteArray("!,"));
+        QCOMPARE(Form14->Edit1->text(), QString());
+    }
+
+    void shippedSettingsHoldNoCodeInTheClear()
+    {
+        QFile ini(QStringLiteral(KOVA_SOURCE_DIR "/resources/kova-writer.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(ini.readAll());
+        const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{64}$"));
+        for (const QString key : {"ServiceCodeShort", "ServiceCodeLong"}) {
+            const QRegularExpressionMatch line =
+                QRegularExpression("^" + key + "=(.*)$", QRegularExpression::MultilineOption).match(text);
+            QVERIFY2(line.hasMatch(), qPrintable(key));
+            QVERIFY2(form.match(line.captured(1)).hasMatch(), qPrintable(line.captured(1)));
+        }
+    }
+};
+
+KOVA_TEST(ParamsDialogsTest)
+#include "test_params_dialogs.moc"
