@@ -178,6 +178,10 @@ TForm4::TForm4()
     QPalette red = CheckBox2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     CheckBox2->setPalette(red);
+    // The caption is long for its box: a narrower cut of the font, where there is one.
+    QFont narrow = windowFont;
+    narrow.setStretch(QFont::SemiCondensed);
+    CheckBox2->setFont(narrow);
     Button4->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Button2->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     Button1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -494,6 +498,11 @@ void TForm4::CheckBox1Click()
 
 void TForm4::closeEvent(QCloseEvent* event)
 {
+    // A disabled window (the whole-map save runs) takes no input, its close box included.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     QMainWindow::closeEvent(event);
 }

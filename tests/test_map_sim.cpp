@@ -171,6 +171,8 @@ private slots:
         QVERIFY(!Form1->Timer2->isEnabled());
         QVERIFY(Form4->Timer1->isEnabled());
         QCOMPARE(Form4->Timer1->interval(), 100);
+        QVERIFY(!Form4->close()); // nothing stops it halfway
+        QVERIFY(Form4->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), 10000);
         ExpectMainTimersRunning(true);
