@@ -5,10 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
-#include <QtMath>
 
 namespace {
-constexpr qsizetype MaxLaidTexts = 4096;
+constexpr qsizetype MaxDrawnTexts = 4096;
 } // namespace
 
 QVariant TStringGridItem::data(int role) const
@@ -42,42 +41,61 @@ void TStringGrid::CreateCells()
                 setItem(r, c, new TStringGridItem);
 }
 
-const QStaticText& TStringGrid::Laid(const QString& text)
+int TStringGrid::TextWidth(const QString& text)
 {
-    auto found = texts_.find(text);
-    if (found != texts_.end())
+    auto found = widths_.constFind(text);
+    if (found != widths_.cend())
         return *found;
-    if (texts_.size() >= MaxLaidTexts)
-        texts_.clear();
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid.prepare(QTransform(), font());
-    return *texts_.insert(text, laid);
+    if (widths_.size() >= MaxDrawnTexts)
+        widths_.clear();
+    return *widths_.insert(text, fontMetrics().horizontalAdvance(text));
 }
 
-int TStringGrid::TextWidth(const QString& text) { return qCeil(Laid(text).size().width()); }
+const QImage& TStringGrid::Drawn(const QString& text, QRgb colour)
+{
+    QHash<QString, QImage>& images = drawn_[colour];
+    auto found = images.constFind(text);
+    if (found != images.cend())
+        return *found;
+    if (images.size() >= MaxDrawnTexts)
+        images.clear();
+    const QFontMetrics metrics = fontMetrics();
+    const qreal ratio = devicePixelRatioF();
+    // Room for glyphs that reach past their advance.
+    const QSize size(TextWidth(text) + metrics.averageCharWidth(), metrics.height());
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setPen(QColor::fromRgba(colour));
+    painter.drawText(0, metrics.ascent(), text);
+    painter.end();
+    return *images.insert(text, image);
+}
 
 void TStringGrid::TextOut(QPainter& painter, const QRect& cell, int x, int y, const QString& text)
 {
     if (text.isEmpty())
         return;
-    const QStaticText& laid = Laid(text);
-    const QSizeF size = laid.size();
+    const QImage& image = Drawn(text, painter.pen().color().rgba());
+    const QSizeF size = image.deviceIndependentSize();
     if (x >= cell.left() && x + size.width() <= cell.right() + 1 && y + size.height() <= cell.bottom() + 1) {
-        painter.drawStaticText(x, y, laid);
+        painter.drawImage(QPoint(x, y), image);
         return;
     }
     painter.save();
     painter.setClipRect(cell);
-    painter.drawStaticText(x, y, laid);
+    painter.drawImage(QPoint(x, y), image);
     painter.restore();
 }
 
 void TStringGrid::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
-        texts_.clear();
+    if (event->type() == QEvent::FontChange) {
+        drawn_.clear();
+        widths_.clear();
+    }
     QTableWidget::changeEvent(event);
 }
 

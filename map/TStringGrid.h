@@ -5,7 +5,7 @@
 // which costs a style and an option set-up per cell. The in-place editor is
 // the item delegate's, as in any QTableWidget.
 #include <QHash>
-#include <QStaticText>
+#include <QImage>
 #include <QTableWidget>
 #include <functional>
 
@@ -38,8 +38,9 @@ public:
     // Paints cell [column, row] into its rectangle (without the line after it).
     std::function<void(QPainter& painter, int column, int row, const QRect& rect)> OnDrawCell;
 
-    // Writes text in the grid's font with its top left at x, y, clipped to
-    // the cell; the laid-out texts are kept, as cells hold few different ones.
+    // Writes text in the grid's font and the painter's pen colour with its top
+    // left at x, y, clipped to the cell. Cells hold few different texts, so
+    // each is drawn once into an image that later cells copy.
     void TextOut(QPainter& painter, const QRect& cell, int x, int y, const QString& text);
     int TextWidth(const QString& text);
 
@@ -48,7 +49,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    const QStaticText& Laid(const QString& text);
+    const QImage& Drawn(const QString& text, QRgb colour);
 
-    QHash<QString, QStaticText> texts_;
+    QHash<QRgb, QHash<QString, QImage>> drawn_;
+    QHash<QString, int> widths_;
 };
