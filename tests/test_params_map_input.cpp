@@ -468,7 +468,7 @@ private slots:
         Form9->CheckBox1->setChecked(simpleMpx);
         Form9->Button2->click();
         const QByteArray expected = head + Numbers(10, 15).join(',').toLatin1() + "~";
-        QCOMPARE(peer->Read(expected.size()), expected);
+        QCOMPARE(peer->Read(expected.size()).left(expected.size()), expected); // a poll may follow
         QCOMPARE(Form9->Timer1->isEnabled(), pollAfter);
         // The main poll pauses for a second; the dialog's own is not paused.
         QVERIFY(!Form1->Timer1->isEnabled());
@@ -484,7 +484,7 @@ private slots:
         Form9->Edit22->blockSignals(false);
         Form9->Button2Click();
         const QByteArray expected = "y0,abc,1,0,0," + Numbers(10, 15).join(',').toLatin1() + "~";
-        QCOMPARE(peer->Read(expected.size()), expected);
+        QCOMPARE(peer->Read(expected.size()).left(expected.size()), expected); // a poll may follow
     }
 
     void readAndPollSendTheirCommands()

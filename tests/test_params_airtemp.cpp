@@ -1,0 +1,382 @@
+// The air temperature dialog: the signed-byte encoding, the box rules, the
+// table reply, the live sensor reply with the row highlight, the save and the
+// close; and a read, poll and save against the device simulator.
+#include "app/Unit1.h"
+#include "params/SensorRules.h"
+#include "params/Unit11.h"
+#include "params/Unit9.h"
+#include "support/FakeDialogs.h"
+#include "support/PtyPeer.h"
+#include "support/SimProcess.h"
+#include "support/TestMain.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Guard.h"
+
+#include <QFocusEvent>
+#include <QLocale>
+#include <QTest>
+#include <memory>
+
+namespace {
+void Receive(const QByteArray& bytes)
+{
+    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
+}
+
+QStringList Table()
+{
+    QStringList texts;
+    for (const QLineEdit* box : Form11->TableBoxes())
+        texts.append(box->text());
+    return texts;
+}
+
+void SetTable(const QStringList& texts)
+{
+    const QList<QLineEdit*> rows = Form11->TableBoxes();
+    for (int n = 0; n < rows.size(); ++n)
+        rows[n]->setText(texts.value(n));
+}
+
+QStringList Numbers(int first, int step, int count = 17)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(QString::number(first + step * i));
+    return texts;
+}
+
+// The rows (1..17) whose box is sky blue; a box in neither colour counts negative.
+QList<int> Highlighted()
+{
+    QList<int> rows;
+    const QList<QLineEdit*> boxes = Form11->TableBoxes();
+    for (int n = 0; n < boxes.size(); ++n)
+        if (BoxColour(boxes[n]) == CurrentRowColour())
+            rows.append(n + 1);
+        else if (BoxColour(boxes[n]) != WindowColour())
+            rows.append(-(n + 1));
+    return rows;
+}
+} // namespace
+
+class AirTempTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PtyPeer> peer;
+
+    void OpenPeer()
+    {
+        peer = std::make_unique<PtyPeer>();
+        Form1->CommPortDriver1->PortName = peer->Port();
+        Form1->CommPortDriver1->OpenPort();
+        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+    }
+
+private slots:
+    void init()
+    {
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        Form1->second_disable->setEnabled(false);
+        Form1->Timer1->setInterval(2000);
+        Form1->UpdateInterval = 300;
+        Form11->hide();
+        Form11->Timer1->setEnabled(false);
+        SetTable(Numbers(120, -10));
+        Form11->Label20->setText("0,0");
+        Form11->Label22->setText("0");
+        for (QLineEdit* box : Form11->TableBoxes())
+            box->setPalette(QPalette());
+        TestDialogs().Clear();
+    }
+    void cleanup()
+    {
+        if (Form1->CommPortDriver1->IsPortOpen())
+            Form1->CommPortDriver1->ClosePort();
+        peer.reset();
+        QLocale::setDefault(QLocale::c());
+        init();
+    }
+
+    void encodeSignedByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("positive") << "20" << "20";
+        QTest::newRow("zero") << "0" << "0";
+        QTest::newRow("top") << "150" << "150";
+        QTest::newRow("-1") << "-1" << "254";
+        QTest::newRow("-100") << "-100" << "155";
+        QTest::newRow("not re-formatted") << "007" << "007";
+        QTest::newRow("minus zero is no negative") << "-0" << "-0";
+        QTest::newRow("plus sign kept") << "+5" << "+5";
+    }
+    void encodeSignedByte()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sent);
+        QCOMPARE(EncodeSignedByte(text), sent);
+    }
+
+    void encodeSignedByteOfNoWholeNumberFails()
+    {
+        for (const QString& text : {QString(), QStringLiteral("-"), QStringLiteral("5-"), QStringLiteral("1.5")}) {
+            try {
+                EncodeSignedByte(text);
+                QFAIL("no error");
+            } catch (const Exception& e) {
+                QCOMPARE(e.Message(), "'" + text + "' is not a valid integer value");
+            }
+        }
+    }
+
+    void rule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "0";
+        QTest::newRow("lone minus stays") << "-" << "-";
+        QTest::newRow("second minus taken back") << "--" << "-";
+        QTest::newRow("leading zeros") << "007" << "7";
+        QTest::newRow("minus zero") << "-0" << "0";
+        QTest::newRow("negative") << "-5" << "-5";
+        QTest::newRow("above") << "200" << "150";
+        QTest::newRow("below") << "-150" << "-100";
+        QTest::newRow("bounds") << "-100" << "-100";
+    }
+    void rule()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(CelsiusRule(text), shown);
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("minus then 5") << "-5" << "-5" << 0;
+        QTest::newRow("two minus signs") << "--" << "-" << 0;
+        QTest::newRow("200") << "200" << "150" << 0;
+        QTest::newRow("-150") << "-150" << "-100" << 0;
+        QTest::newRow("letter, blank, plus, point dropped") << "a +.4" << "4" << 0;
+        QTest::newRow("minus behind digits") << "5-" << "5-" << 1;
+    }
+    void typing()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(int, errors);
+        Form11->Edit4->selectAll();
+        QTest::keyClicks(Form11->Edit4, keys);
+        QCOMPARE(Form11->Edit4->text(), text);
+        QCOMPARE(TestDialogs().Errors().size(), errors);
+        if (errors)
+            QCOMPARE(TestDialogs().Errors().first(), "'" + text + "' is not a valid integer value.");
+    }
+
+    void clearingGivesZeroAndALoneMinusBecomesZeroOnLeaving()
+    {
+        Form11->Edit2->setText("7");
+        Form11->Edit2->end(false);
+        QTest::keyClick(Form11->Edit2, Qt::Key_Backspace);
+        QCOMPARE(Form11->Edit2->text(), QStringLiteral("0"));
+        Form11->Edit2->selectAll();
+        QTest::keyClicks(Form11->Edit2, "-");
+        QCOMPARE(Form11->Edit2->text(), QStringLiteral("-"));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Form11->Edit2, &out);
+        QCOMPARE(Form11->Edit2->text(), QStringLiteral("0"));
+        // Switching to another window is no exit.
+        Form11->Edit2->setText("-");
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(Form11->Edit2, &away);
+        QCOMPARE(Form11->Edit2->text(), QStringLiteral("-"));
+    }
+
+    void replyFillsAndNormalises()
+    {
+        QStringList fields = Numbers(100, -10);
+        fields[3] = "200";
+        fields[4] = "007";
+        fields[5] = "-150";
+        fields[6] = "";
+        Receive("j" + fields.join(',').toLatin1() + ",5~");
+        QVERIFY(TestDialogs().shown.isEmpty());
+        fields[3] = "150";
+        fields[4] = "7";
+        fields[5] = "-100";
+        fields[6] = "0";
+        QCOMPARE(Table(), fields);
+    }
+
+    void replyWithNoWholeNumberGoesOn()
+    {
+        QStringList fields = Numbers(100, -10);
+        fields[2] = "1x";
+        Receive("j" + fields.join(',').toLatin1() + "~");
+        QCOMPARE(TestDialogs().Errors(), QStringList{"'1x' is not a valid integer value."});
+        QCOMPARE(Table(), fields);
+    }
+
+    void shortReplyFillsTheRowsPresent()
+    {
+        Receive("j1,2,3~");
+        QCOMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (3)"});
+        QStringList expected = Numbers(120, -10);
+        expected[0] = "1", expected[1] = "2", expected[2] = "3";
+        QCOMPARE(Table(), expected);
+    }
+
+    void liveReply_data()
+    {
+        QTest::addColumn<QByteArrayList>("payloads");
+        QTest::addColumn<QString>("volts");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QList<int>>("highlighted");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("row 5") << QByteArrayList{"231,5"} << "2.31" << "5" << QList<int>{5} << QStringList{};
+        QTest::newRow("row 17") << QByteArrayList{"500,17"} << "5" << "17" << QList<int>{17} << QStringList{};
+        QTest::newRow("row 1") << QByteArrayList{"0,1"} << "0" << "1" << QList<int>{1} << QStringList{};
+        QTest::newRow("moves") << QByteArrayList{"231,5", "250,6"} << "2.5" << "6" << QList<int>{6} << QStringList{};
+        QTest::newRow("0 keeps the row") << QByteArrayList{"231,5", "0,0"} << "0" << "0" << QList<int>{5}
+                                         << QStringList{};
+        QTest::newRow("18 names no row") << QByteArrayList{"231,5", "231,18"} << "2.31" << "18" << QList<int>{}
+                                         << QStringList{};
+        QTest::newRow("voltage no number") << QByteArrayList{"231,5", "x,7"} << "2.31" << "5" << QList<int>{5}
+                                           << QStringList{"'x' is not a valid floating point value."};
+        QTest::newRow("no position") << QByteArrayList{"231,5", "300"} << "3" << "5" << QList<int>{5}
+                                     << QStringList{"List index out of bounds (1)"};
+        QTest::newRow("position no number") << QByteArrayList{"231,5", "300,7x"} << "3" << "7x" << QList<int>{5}
+                                            << QStringList{"'7x' is not a valid integer value."};
+    }
+    void liveReply()
+    {
+        QFETCH(QByteArrayList, payloads);
+        QFETCH(QString, volts);
+        QFETCH(QString, position);
+        QFETCH(QList<int>, highlighted);
+        QFETCH(QStringList, errors);
+        QCOMPARE(Highlighted(), QList<int>{});
+        for (const QByteArray& payload : payloads)
+            Receive("h" + payload + "~");
+        QCOMPARE(TestDialogs().Errors(), errors);
+        QCOMPARE(Form11->Label20->text(), volts);
+        QCOMPARE(Form11->Label22->text(), position);
+        QCOMPARE(Highlighted(), highlighted);
+    }
+
+    void liveVoltageUsesTheUsersSeparator()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        Receive("h231,5~");
+        QCOMPARE(Form11->Label20->text(), QStringLiteral("2,31"));
+    }
+
+    void save()
+    {
+        OpenPeer();
+        Form1->Timer1->setInterval(500);
+        Form1->Timer1->setEnabled(true);
+        Form11->Timer1->setEnabled(true);
+        QStringList texts = Numbers(10, 1);
+        texts[0] = "20", texts[1] = "0", texts[2] = "-1", texts[3] = "-100", texts[4] = "150";
+        SetTable(texts);
+        Form11->Button2->click();
+        texts[2] = "254", texts[3] = "155";
+        const QByteArray expected = "p" + texts.join(',').toLatin1() + "~";
+        QCOMPARE(peer->Read(expected.size()).left(expected.size()), expected); // a poll may follow
+        QVERIFY(Form11->Timer1->isEnabled());
+        QVERIFY(!Form1->Timer1->isEnabled());
+        QVERIFY(Form1->second_disable->isEnabled());
+        QVERIFY(TestDialogs().shown.isEmpty());
+    }
+
+    void saveStopsAtABoxWithoutAWholeNumber()
+    {
+        OpenPeer();
+        Form11->Timer1->setEnabled(true);
+        Form11->Edit3->selectAll();
+        QTest::keyClicks(Form11->Edit3, "5-");
+        Form11->Edit6->selectAll();
+        QTest::keyClicks(Form11->Edit6, "-");
+        TestDialogs().Clear();
+        Form11->Button2->click();
+        QCOMPARE(TestDialogs().Errors(), QStringList{"'5-' is not a valid integer value."});
+        QVERIFY(!peer->Read(1, 300).contains('p')); // the running poll's "h~" only
+        QVERIFY(Form1->second_disable->isEnabled());
+        // The live readout goes on.
+        QVERIFY(Form11->Timer1->isEnabled());
+    }
+
+    void readAndPollSendTheirCommands()
+    {
+        OpenPeer();
+        Form11->Button1->click();
+        QCOMPARE(peer->Read(2), QByteArray("j~"));
+        Form11->Timer1->Tick();
+        Form11->Timer1->Tick();
+        QCOMPARE(peer->Read(4), QByteArray("h~h~"));
+    }
+
+    void closeGivesTheMainPollItsPeriodBack()
+    {
+        Form1->A1Click();
+        QCOMPARE(Form1->Timer1->interval(), 500);
+        QVERIFY(Form11->Timer1->isEnabled());
+        // Another sensor window still open makes no difference.
+        Form1->M1Click();
+        QVERIFY(Form11->close());
+        QVERIFY(!Form11->isVisible());
+        QVERIFY(!Form11->Timer1->isEnabled());
+        QCOMPARE(Form1->Timer1->interval(), 300);
+        QVERIFY(Form9->close());
+        Form1->A1Click();
+        QCOMPARE(Form1->Timer1->interval(), 500);
+        QVERIFY(Form11->close());
+    }
+
+    void closeWithANegativePeriodFails()
+    {
+        Form1->A1Click();
+        Form1->UpdateInterval = -1;
+        QVERIFY(!Form11->close());
+        QCOMPARE(TestDialogs().Errors(), QStringList{"Range check error."});
+        QVERIFY(Form11->isVisible());
+        QVERIFY(!Form11->Timer1->isEnabled());
+        QCOMPARE(Form1->Timer1->interval(), 500);
+    }
+
+    void readPollAndSaveAgainstTheDevice()
+    {
+        SimProcess sim;
+        QVERIFY(sim.Start());
+        Form1->CommPortDriver1->PortName = sim.Port();
+        Form1->CommPortDriver1->OpenPort();
+        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        SetTable(QStringList(17, "1"));
+        Form11->Button1Click();
+        QTRY_COMPARE_WITH_TIMEOUT(Table(), Numbers(120, -10), 5000);
+
+        Form11->Timer1Timer();
+        QTRY_VERIFY_WITH_TIMEOUT(Form11->Label22->text() != QLatin1String("0"), 5000);
+        QCOMPARE(Highlighted(), QList<int>{Form11->Label22->text().toInt()});
+
+        Form11->Edit1->selectAll();
+        QTest::keyClicks(Form11->Edit1, "-7");
+        Form11->Button2Click();
+        QStringList sent = Numbers(120, -10);
+        sent[0] = "248";
+        for (QString& value : sent)
+            if (value.startsWith('-'))
+                value = QString::number(value.toInt() + 255);
+        const QString expected = "p" + sent.join(',') + "~";
+        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), 5000);
+        QCOMPARE(sim.Commands().mid(0, 2), (QStringList{"j~", "h~"}));
+        QVERIFY(TestDialogs().shown.isEmpty());
+    }
+};
+
+KOVA_TEST(AirTempTest)
+#include "test_params_airtemp.moc"
