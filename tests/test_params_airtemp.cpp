@@ -1,6 +1,7 @@
 // The air temperature dialog: the signed-byte encoding, the box rules, the
-// table reply, the live sensor reply with the row highlight, the save and the
-// close; and a read, poll and save against the device simulator.
+// table reply, the save and the close; and a read, poll and save against the
+// device simulator. Its live sensor reply is tested beside the MAP input
+// dialog's, which works the same way.
 #include "app/Unit1.h"
 #include "params/SensorRules.h"
 #include "params/Unit11.h"
@@ -46,18 +47,6 @@ QStringList Numbers(int first, int step, int count = 17)
     return texts;
 }
 
-// The rows (1..17) whose box is sky blue; a box in neither colour counts negative.
-QList<int> Highlighted()
-{
-    QList<int> rows;
-    const QList<QLineEdit*> boxes = Form11->TableBoxes();
-    for (int n = 0; n < boxes.size(); ++n)
-        if (BoxColour(boxes[n]) == CurrentRowColour())
-            rows.append(n + 1);
-        else if (BoxColour(boxes[n]) != WindowColour())
-            rows.append(-(n + 1));
-    return rows;
-}
 } // namespace
 
 class AirTempTest : public QObject {
@@ -229,51 +218,6 @@ private slots:
         QCOMPARE(Table(), expected);
     }
 
-    void liveReply_data()
-    {
-        QTest::addColumn<QByteArrayList>("payloads");
-        QTest::addColumn<QString>("volts");
-        QTest::addColumn<QString>("position");
-        QTest::addColumn<QList<int>>("highlighted");
-        QTest::addColumn<QStringList>("errors");
-        QTest::newRow("row 5") << QByteArrayList{"231,5"} << "2.31" << "5" << QList<int>{5} << QStringList{};
-        QTest::newRow("row 17") << QByteArrayList{"500,17"} << "5" << "17" << QList<int>{17} << QStringList{};
-        QTest::newRow("row 1") << QByteArrayList{"0,1"} << "0" << "1" << QList<int>{1} << QStringList{};
-        QTest::newRow("moves") << QByteArrayList{"231,5", "250,6"} << "2.5" << "6" << QList<int>{6} << QStringList{};
-        QTest::newRow("0 keeps the row") << QByteArrayList{"231,5", "0,0"} << "0" << "0" << QList<int>{5}
-                                         << QStringList{};
-        QTest::newRow("18 names no row") << QByteArrayList{"231,5", "231,18"} << "2.31" << "18" << QList<int>{}
-                                         << QStringList{};
-        QTest::newRow("voltage no number") << QByteArrayList{"231,5", "x,7"} << "2.31" << "5" << QList<int>{5}
-                                           << QStringList{"'x' is not a valid floating point value."};
-        QTest::newRow("no position") << QByteArrayList{"231,5", "300"} << "3" << "5" << QList<int>{5}
-                                     << QStringList{"List index out of bounds (1)"};
-        QTest::newRow("position no number") << QByteArrayList{"231,5", "300,7x"} << "3" << "7x" << QList<int>{5}
-                                            << QStringList{"'7x' is not a valid integer value."};
-    }
-    void liveReply()
-    {
-        QFETCH(QByteArrayList, payloads);
-        QFETCH(QString, volts);
-        QFETCH(QString, position);
-        QFETCH(QList<int>, highlighted);
-        QFETCH(QStringList, errors);
-        QCOMPARE(Highlighted(), QList<int>{});
-        for (const QByteArray& payload : payloads)
-            Receive("h" + payload + "~");
-        QCOMPARE(TestDialogs().Errors(), errors);
-        QCOMPARE(Form11->Label20->text(), volts);
-        QCOMPARE(Form11->Label22->text(), position);
-        QCOMPARE(Highlighted(), highlighted);
-    }
-
-    void liveVoltageUsesTheUsersSeparator()
-    {
-        QLocale::setDefault(QLocale(QLocale::German));
-        Receive("h231,5~");
-        QCOMPARE(Form11->Label20->text(), QStringLiteral("2,31"));
-    }
-
     void save()
     {
         OpenPeer();
@@ -361,7 +305,7 @@ private slots:
 
         Form11->Timer1Timer();
         QTRY_VERIFY_WITH_TIMEOUT(Form11->Label22->text() != QLatin1String("0"), 5000);
-        QCOMPARE(Highlighted(), QList<int>{Form11->Label22->text().toInt()});
+        QCOMPARE(BoxColour(Form11->TableBoxes().value(Form11->Label22->text().toInt() - 1)), CurrentRowColour());
 
         Form11->Edit1->selectAll();
         QTest::keyClicks(Form11->Edit1, "-7");

@@ -1,8 +1,10 @@
 // The MAP input dialog: its box rules, the settings reply, the live sensor
-// reply with the row highlight, the chart, the save and the close; and a read,
-// poll and save against the device simulator.
+// reply with the row highlight (and the air temperature dialog's, which works
+// the same way), the chart, the save and the close; and a read, poll and save
+// against the device simulator.
 #include "app/Unit1.h"
 #include "params/SensorRules.h"
+#include "params/Unit11.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
 #include "support/PtyPeer.h"
@@ -38,10 +40,9 @@ void SetTable(const QStringList& texts)
 }
 
 // The rows (1..17) whose box is sky blue.
-QList<int> Highlighted()
+QList<int> Highlighted(const QList<QLineEdit*>& boxes = Form9->TableBoxes())
 {
     QList<int> rows;
-    const QList<QLineEdit*> boxes = Form9->TableBoxes();
     for (int n = 0; n < boxes.size(); ++n)
         if (BoxColour(boxes[n]) == CurrentRowColour())
             rows.append(n + 1);
@@ -111,8 +112,10 @@ private slots:
         SetTable(Numbers(10, 15));
         Form9->Label20->setText("0,0");
         Form9->Label22->setText("0");
-        for (QLineEdit* box : Form9->TableBoxes())
+        for (QLineEdit* box : Form9->TableBoxes() + Form11->TableBoxes())
             box->setPalette(QPalette());
+        Form11->Label20->setText("0,0");
+        Form11->Label22->setText("0");
         TestDialogs().Clear();
     }
     void cleanup()
@@ -304,43 +307,65 @@ private slots:
 
     void liveReply_data()
     {
+        QTest::addColumn<char>("kind"); // "v" MAP input, "h" air temperature
         QTest::addColumn<QByteArrayList>("payloads");
         QTest::addColumn<QString>("volts");
         QTest::addColumn<QString>("position");
         QTest::addColumn<QList<int>>("highlighted");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("row 5") << QByteArrayList{"245,5"} << "2.45" << "5" << QList<int>{5} << QStringList{};
-        QTest::newRow("row 17") << QByteArrayList{"500,17"} << "5" << "17" << QList<int>{17} << QStringList{};
-        QTest::newRow("moves") << QByteArrayList{"245,5", "250,6"} << "2.5" << "6" << QList<int>{6} << QStringList{};
-        QTest::newRow("0 keeps the row") << QByteArrayList{"245,5", "0,0"} << "0" << "0" << QList<int>{5}
-                                         << QStringList{};
-        QTest::newRow("negative keeps the row") << QByteArrayList{"245,5", "1,-2"} << "0.01" << "-2" << QList<int>{5}
-                                                << QStringList{};
-        QTest::newRow("18 names no row") << QByteArrayList{"245,5", "245,18"} << "2.45" << "18" << QList<int>{}
-                                         << QStringList{};
-        QTest::newRow("voltage no number") << QByteArrayList{"245,5", "x,7"} << "2.45" << "5" << QList<int>{5}
-                                           << QStringList{"'x' is not a valid floating point value."};
-        QTest::newRow("no position") << QByteArrayList{"245,5", "300"} << "3" << "5" << QList<int>{5}
-                                     << QStringList{"List index out of bounds (1)"};
-        QTest::newRow("position no number") << QByteArrayList{"245,5", "300,7x"} << "3" << "7x" << QList<int>{5}
-                                            << QStringList{"'7x' is not a valid integer value."};
+        for (char kind : {'v', 'h'}) {
+            auto row = [kind](const char* name) -> QTestData& {
+                return QTest::addRow("%s: %s", kind == 'v' ? "MAP" : "air", name) << kind;
+            };
+            row("row 5") << QByteArrayList{"245,5"} << "2.45" << "5" << QList<int>{5} << QStringList{};
+            row("row 17") << QByteArrayList{"500,17"} << "5" << "17" << QList<int>{17} << QStringList{};
+            row("row 1") << QByteArrayList{"0,1"} << "0" << "1" << QList<int>{1} << QStringList{};
+            row("moves") << QByteArrayList{"245,5", "231,6"} << "2.31" << "6" << QList<int>{6} << QStringList{};
+            row("0 keeps the row") << QByteArrayList{"245,5", "0,0"} << "0" << "0" << QList<int>{5} << QStringList{};
+            row("negative keeps the row") << QByteArrayList{"245,5", "1,-2"} << "0.01" << "-2" << QList<int>{5}
+                                          << QStringList{};
+            row("18 names no row") << QByteArrayList{"245,5", "250,18"} << "2.5" << "18" << QList<int>{}
+                                   << QStringList{};
+            row("voltage no number") << QByteArrayList{"245,5", "x,7"} << "2.45" << "5" << QList<int>{5}
+                                     << QStringList{"'x' is not a valid floating point value."};
+            row("no position") << QByteArrayList{"245,5", "300"} << "3" << "5" << QList<int>{5}
+                               << QStringList{"List index out of bounds (1)"};
+            row("position no number") << QByteArrayList{"245,5", "300,7x"} << "3" << "7x" << QList<int>{5}
+                                      << QStringList{"'7x' is not a valid integer value."};
+        }
     }
     void liveReply()
     {
+        QFETCH(char, kind);
         QFETCH(QByteArrayList, payloads);
         QFETCH(QString, volts);
         QFETCH(QString, position);
         QFETCH(QList<int>, highlighted);
         QFETCH(QStringList, errors);
-        QCOMPARE(Highlighted(), QList<int>{}); // nothing before the first reply
+        const bool map = kind == 'v';
+        const QList<QLineEdit*> boxes = map ? Form9->TableBoxes() : Form11->TableBoxes();
+        QLabel* voltage = map ? Form9->Label20 : Form11->Label20;
+        QLabel* current = map ? Form9->Label22 : Form11->Label22;
+        QCOMPARE(Highlighted(boxes), QList<int>{}); // nothing before the first reply
         Form9->Timer1->setEnabled(true);
         for (const QByteArray& payload : payloads)
-            Receive("v" + payload + "~");
+            Receive(kind + payload + "~");
         QCOMPARE(TestDialogs().Errors(), errors);
-        QCOMPARE(Form9->Label20->text(), volts);
-        QCOMPARE(Form9->Label22->text(), position);
-        QCOMPARE(Highlighted(), highlighted);
+        QCOMPARE(voltage->text(), volts);
+        QCOMPARE(current->text(), position);
+        QCOMPARE(Highlighted(boxes), highlighted);
         QVERIFY(Form9->Timer1->isEnabled());
+        // The other dialog is not touched.
+        QCOMPARE(Highlighted(map ? Form11->TableBoxes() : Form9->TableBoxes()), QList<int>{});
+        QCOMPARE((map ? Form11->Label22 : Form9->Label22)->text(), QStringLiteral("0"));
+    }
+
+    void liveVoltageUsesTheUsersSeparator()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        Receive("v231,5~h245,6~");
+        QCOMPARE(Form9->Label20->text(), QStringLiteral("2,31"));
+        QCOMPARE(Form11->Label20->text(), QStringLiteral("2,45"));
     }
 
     void simpleMpxStopsThePoll()
