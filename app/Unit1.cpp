@@ -142,6 +142,12 @@ void TForm1::SetClientHeight(int height)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A disabled window takes no input, its close box included: a transfer,
+    // a whole-map save or an update is under way.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     // Closing the main window ends the program, whatever else is open.
     event->accept();
     QCoreApplication::quit();

@@ -92,7 +92,6 @@ public:
     void StartConfigWatch();
     void StopConfigWatch();
     void ConfigWatchTimer();
-    void ConfigRestartTimers(); // both timers run again, the liveness count from now
     // --- configuration transfer state ends ---
 
     // Reply handlers, one per reply kind, given the reply's payload.
@@ -112,6 +111,11 @@ public:
     void AirTempCurveReply(const QByteArray& payload);        // "j"
     void PwmMapColumnReply(const QByteArray& payload);        // "e"
     void LiveDataReply(const QByteArray& payload);            // "r"
+
+    // The poll and the liveness check run again after the link was held (a
+    // transfer, a save); the liveness count starts from now, so the first
+    // check does not end a healthy link.
+    void RestartLinkTimers();
 
     // Sends one command through the serial component; the result is not looked at.
     void Send(const QByteArray& command);

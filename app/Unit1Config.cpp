@@ -1,9 +1,9 @@
 // Configuration download and upload.
-#include "app/ConfigFile.h"
 #include "app/Unit1.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Guard.h"
+#include "toolkit/TextLines.h"
 
 #include <QThread>
 
@@ -38,7 +38,7 @@ void TForm1::U1Click()
     if (fileName.isEmpty())
         return;
     ConfigOpenName = fileName;
-    ConfigLines = ReadConfigFile(fileName);
+    ConfigLines = ReadLines(fileName);
     if (ConfigLines.size() != ConfigLineCount) {
         Dialogs().ShowMessage(QStringLiteral("Incorrect config file"));
         return;
@@ -73,16 +73,16 @@ void TForm1::ConfigEndReply(const QByteArray&)
     if (!fileName.isEmpty()) {
         ConfigSaveName = fileName;
         // A failed write is shown before the timers run again.
-        Guarded([&] { WriteConfigFile(fileName, ConfigLines); });
+        Guarded([&] { WriteLines(fileName, ConfigLines); });
     }
-    ConfigRestartTimers();
+    RestartLinkTimers();
 }
 
 void TForm1::UploadDoneReply(const QByteArray&)
 {
     StopConfigWatch();
     setWindowTitle(MainCaption);
-    ConfigRestartTimers();
+    RestartLinkTimers();
     setEnabled(true);
     Dialogs().ShowMessage(QStringLiteral("The configuration file is loaded successfully."));
 }
@@ -111,13 +111,6 @@ void TForm1::ConfigWatchTimer()
     StopConfigWatch();
     setWindowTitle(MainCaption);
     setEnabled(true);
-    ConfigRestartTimers();
+    RestartLinkTimers();
     Dialogs().ShowMessage(QStringLiteral("KOVA did not finish the configuration transfer."));
-}
-
-void TForm1::ConfigRestartTimers()
-{
-    LastReplyTime = Clock::Now();
-    Timer1->setEnabled(true);
-    Timer2->setEnabled(true);
 }

@@ -142,6 +142,13 @@ void TForm1::Timer2Timer()
     }
 }
 
+void TForm1::RestartLinkTimers()
+{
+    LastReplyTime = Clock::Now();
+    Timer1->setEnabled(true);
+    Timer2->setEnabled(true);
+}
+
 void TForm1::disable1sec()
 {
     Timer1->setEnabled(false);

@@ -549,10 +549,8 @@ void TForm4::Button2Click()
 // The main window's poll and liveness check run again after a save, on an open link only.
 void TForm4::RestartMainTimers()
 {
-    if (!Form1->CommPortDriver1->IsPortOpen())
-        return;
-    Form1->Timer1->setEnabled(true);
-    Form1->Timer2->setEnabled(true);
+    if (Form1->CommPortDriver1->IsPortOpen())
+        Form1->RestartLinkTimers();
 }
 
 void TForm4::Button1Click()
