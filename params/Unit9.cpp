@@ -25,15 +25,23 @@ QString ClampedWholeNumber(const QString& text, int upper)
     return IntToStr(value > upper ? upper : value < 0 ? 0 : value);
 }
 
-// The chart's left axis carries a label every 50 kPa.
-void SetLeftIncrement(TDBChart* chart, double increment)
+// The left axis carries a label every 50 kPa; the 17 voltage labels of the
+// bottom axis stand upright so that each of them fits.
+void SetUpAxes(TDBChart* chart)
 {
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical))
         if (auto* values = qobject_cast<QValueAxis*>(axis)) {
             values->setTickType(QValueAxis::TicksDynamic);
             values->setTickAnchor(0);
-            values->setTickInterval(increment);
+            values->setTickInterval(50);
         }
+    for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal)) {
+        QFont font = axis->labelsFont();
+        font.setPointSize(7);
+        axis->setLabelsFont(font);
+        axis->setLabelsAngle(-90);
+        axis->setTruncateLabels(false);
+    }
 }
 } // namespace
 
@@ -62,7 +70,7 @@ TForm9::TForm9()
     Series1->Line()->setPointLabelsVisible(false);
     DBChart1->SetBottomTitle(QStringLiteral("voltage"));
     DBChart1->SetLeftTitle(QStringLiteral("kPa"));
-    SetLeftIncrement(DBChart1, 50);
+    SetUpAxes(DBChart1);
 
     for (QLineEdit* box : TableBoxes()) {
         LimitTyping(box, TableMaxChars);
