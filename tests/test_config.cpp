@@ -1,6 +1,5 @@
 // Configuration download and upload: the file's line rule, the file itself,
 // and both transfers against the device simulator.
-#include "app/ConfigFile.h"
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
 #include "support/SimProcess.h"
@@ -8,6 +7,7 @@
 #include "toolkit/Clock.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Guard.h"
+#include "toolkit/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ public:
     ~Device() { Form1->CommPortDriver1->ClosePort(); }
     QString ConfigOut() const { return sim.Path("config-out.txt"); }
     // The simulator's configuration as it keeps it now.
-    Lines Config() const { return SplitConfigLines(FileBytes(ConfigOut())); }
+    Lines Config() const { return SplitLines(FileBytes(ConfigOut())); }
     // Sends a marker and waits for it, so every earlier command is in the log.
     QStringList CommandsSoFar()
     {
@@ -121,7 +121,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(Lines, lines);
-        QCOMPARE(SplitConfigLines(text), lines);
+        QCOMPARE(SplitLines(text), lines);
     }
 
     void fileErrorsNameTheFile()
@@ -130,13 +130,13 @@ private slots:
         const QString missing = dir.filePath("missing.kvx");
         const QString inMissingFolder = dir.filePath("no/such/folder/out.kvx");
         try {
-            ReadConfigFile(missing);
+            ReadLines(missing);
             QFAIL("no error");
         } catch (const EFOpenError& e) {
             QCOMPARE(e.Message(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
         }
         try {
-            WriteConfigFile(inMissingFolder, {"a"});
+            WriteLines(inMissingFolder, {"a"});
             QFAIL("no error");
         } catch (const EFCreateError& e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(inMissingFolder)),
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
         try {
-            WriteConfigFile(path, big);
+            WriteLines(path, big);
         } catch (const EFCreateError& e) {
             error = e.Message();
         }
@@ -280,7 +280,7 @@ private slots:
         TestDialogs().fileNames = QStringList{Path("saved.kvx"), Path("saved.kvx")};
         Download();
         QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
-        const Lines saved = SplitConfigLines(FileBytes(Path("saved.kvx")));
+        const Lines saved = SplitLines(FileBytes(Path("saved.kvx")));
         QCOMPARE(saved.size(), count);
         QVERIFY(FileBytes(Path("saved.kvx")).endsWith("\r\n"));
         QCOMPARE(saved.mid(0, 129), device.Config().mid(0, 129));

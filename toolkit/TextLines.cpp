@@ -1,11 +1,11 @@
-#include "app/ConfigFile.h"
+#include "toolkit/TextLines.h"
 
 #include "toolkit/Exceptions.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-QList<QByteArray> SplitConfigLines(const QByteArray& text)
+QList<QByteArray> SplitLines(const QByteArray& text)
 {
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -24,7 +24,7 @@ QList<QByteArray> SplitConfigLines(const QByteArray& text)
     return lines;
 }
 
-QList<QByteArray> ReadConfigFile(const QString& fileName)
+QList<QByteArray> ReadLines(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -32,10 +32,10 @@ QList<QByteArray> ReadConfigFile(const QString& fileName)
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(fileName, file.errorString());
-    return SplitConfigLines(text);
+    return SplitLines(text);
 }
 
-void WriteConfigFile(const QString& fileName, const QList<QByteArray>& lines)
+void WriteLines(const QString& fileName, const QList<QByteArray>& lines)
 {
     QByteArray text;
     for (const QByteArray& line : lines) {

@@ -1,6 +1,6 @@
 #pragma once
-// The configuration file: the device's configuration lines as 8-bit text,
-// one line each, every line ended by CR LF. Bytes go in and out unchanged.
+// Line files: 8-bit text, one line each, every line ended by CR LF when
+// written. Bytes go in and out unchanged.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,14 +8,14 @@
 // Lines of a text: CR LF, a lone CR and a lone LF each end a line; text after
 // the last break is one more line. A break at the very end therefore makes no
 // empty last line, two breaks at the end make one. Nothing is trimmed.
-QList<QByteArray> SplitConfigLines(const QByteArray& text);
+QList<QByteArray> SplitLines(const QByteArray& text);
 
 // Reads a file into lines by the rule above. A file that cannot be read
 // raises "Cannot open file "%s". %s".
-QList<QByteArray> ReadConfigFile(const QString& fileName);
+QList<QByteArray> ReadLines(const QString& fileName);
 
 // Writes every line followed by CR LF, replacing an existing file. The new
 // content takes the old one's place only once it is completely written, so a
 // failed write leaves the old file as it was. Failure raises
 // "Cannot create file "%s". %s".
-void WriteConfigFile(const QString& fileName, const QList<QByteArray>& lines);
+void WriteLines(const QString& fileName, const QList<QByteArray>& lines);
