@@ -1,5 +1,6 @@
 #include "params/SensorRules.h"
 
+#include "app/Unit1.h"
 #include "toolkit/Guard.h"
 #include "toolkit/SysUtils.h"
 
@@ -113,4 +114,10 @@ void CloseDialog(QCloseEvent* event, const std::function<void()>& formClose)
         event->accept();
     else
         event->ignore();
+}
+
+void RestoreMainPoll()
+{
+    if (Form1->Greeted)
+        Form1->Timer1->setInterval(Form1->UpdateInterval);
 }

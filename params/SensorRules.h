@@ -41,6 +41,10 @@ void SetBoxText(QLineEdit* box, const QString& text);
 void OnChange(QLineEdit* box, QObject* context, std::function<void()> handler);
 // The box's exit event: the focus leaves it for another control of the window.
 void OnExit(QLineEdit* box, std::function<void()> handler);
+// A sensor dialog's close gives the main window's live-data poll its period
+// UpdateInterval back. Only on a greeted link: before the greeting the main
+// timer keeps its greeting period, or the link would never be greeted.
+void RestoreMainPoll();
 // Closing a sensor dialog: runs its close handler guarded; a close handler
 // that fails keeps the window open, with the error shown.
 void CloseDialog(QCloseEvent* event, const std::function<void()>& formClose);

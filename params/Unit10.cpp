@@ -132,7 +132,7 @@ void TForm10::FormClose()
     // period that cannot be set leaves no calibration half ended.
     CheckBox1->setChecked(false);
     SetCalibrating(false);
-    Form1->Timer1->setInterval(Form1->UpdateInterval);
+    RestoreMainPoll();
 }
 
 void TForm10::closeEvent(QCloseEvent* event)

@@ -98,7 +98,7 @@ void TForm11::Timer1Timer() { Form1->Send("h~"); }
 void TForm11::FormClose()
 {
     Timer1->setEnabled(false);
-    Form1->Timer1->setInterval(Form1->UpdateInterval);
+    RestoreMainPoll();
 }
 
 void TForm11::closeEvent(QCloseEvent* event)

@@ -133,7 +133,7 @@ void TForm9::Timer1Timer() { Form1->Send("v~"); }
 void TForm9::FormClose()
 {
     Timer1->setEnabled(false);
-    Form1->Timer1->setInterval(Form1->UpdateInterval);
+    RestoreMainPoll();
 }
 
 void TForm9::closeEvent(QCloseEvent* event)

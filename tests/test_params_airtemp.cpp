@@ -69,6 +69,7 @@ private slots:
         Form1->second_disable->setEnabled(false);
         Form1->Timer1->setInterval(2000);
         Form1->UpdateInterval = 300;
+        Form1->Greeted = true; // the sensor windows are opened on a greeted link
         Form11->hide();
         Form11->Timer1->setEnabled(false);
         SetTable(Numbers(120, -10));

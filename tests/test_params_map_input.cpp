@@ -102,6 +102,7 @@ private slots:
         Form1->second_disable->setEnabled(false);
         Form1->Timer1->setInterval(2000);
         Form1->UpdateInterval = 300;
+        Form1->Greeted = true; // the sensor windows are opened on a greeted link
         Form9->hide();
         Form9->Timer1->setEnabled(false);
         Form9->CheckBox1->setChecked(false);
@@ -540,6 +541,17 @@ private slots:
         QVERIFY(Form9->Timer1->isEnabled());
         Receive("v1,1~");
         QVERIFY(!Form9->Timer1->isEnabled());
+    }
+
+    void closeBeforeTheGreetingKeepsTheGreetingPeriod()
+    {
+        // Left open from the last connection while the next one awaits its greeting.
+        Form1->Greeted = false;
+        Form9->show();
+        Form9->Timer1->setEnabled(true);
+        QVERIFY(Form9->close());
+        QVERIFY(!Form9->Timer1->isEnabled());
+        QCOMPARE(Form1->Timer1->interval(), 2000);
     }
 
     void closeWithANegativePeriodFails()

@@ -100,6 +100,7 @@ private slots:
         Form1->second_disable->setEnabled(false);
         Form1->Timer1->setInterval(2000);
         Form1->UpdateInterval = 300;
+        Form1->Greeted = true; // the sensor windows are opened on a greeted link
         Form10->hide();
         Form10->Timer1->setEnabled(false);
         Form10->Timer2->setEnabled(false);
