@@ -333,18 +333,18 @@ bool Simulator::setUp()
         std::copy_n(lines->begin(), std::min(lines->size(), size_t(kConfigLines)), config_.begin());
     }
 
-    std::vector<std::string> sensorMap, airTemps;
+    // MAP block: noise filter, correction, direction, noise cycles, simple MPX,
+    // then the 17-row kPa table.
+    std::vector<std::string> sensorMap = texts(10, 0, 1, 20, 0), airTemps;
     for (int k = 0; k < 17; ++k) {
         sensorMap.push_back(std::to_string(10 + 15 * k));   // kPa at 0, 5/16, ... 5 V
         airTemps.push_back(std::to_string(120 - 10 * k));   // deg C at 0 .. 5 V
     }
-    for (auto v : texts(1, 0, 20, 250, 0))
-        sensorMap.push_back(v);
     blocks_ = {
         {'g', 'i', texts(500, 1, 1, 2, 1, 0, 0, 0)},  // delay, pin 3/5/7/9 modes, out cut, air/TPS correction
         {'d', 'u', texts(3, 0, 0)},                   // noise filter, correction, direction
         {'n', 't', texts(5, 20, 1)},
-        {'m', 'y', sensorMap},                        // MAP sensor table + settings
+        {'m', 'y', sensorMap},                        // MAP sensor settings + table
         {'l', 'o', texts(20, 235)},                   // throttle min/max points
         {'j', 'p', airTemps},                         // air sensor table
         {'b', 'w', texts(200)},                       // output cut limit, kPa
@@ -772,7 +772,7 @@ void Simulator::throttleSensor(const Message&)
 {
     const long lo = setting('l', 0, 20), hi = setting('l', 1, 235);
     const long points = std::clamp(lo + std::lround(engine_.throttle / 100 * double(hi - lo)), 0L, 255L);
-    reply(joined('k', texts(points, std::lround(engine_.throttle))));
+    reply(joined('k', texts(std::lround(engine_.throttle), points))); // percent, then raw points
 }
 
 void Simulator::airSensor(const Message&)
