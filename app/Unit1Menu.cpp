@@ -101,6 +101,8 @@ void TForm1::MAPxPWM1Click()
 
 void TForm1::Gpaph1Click()
 {
+    // The row chart fills again at the editor's next key or selection; the column chart keeps its curve.
+    Form3->Series1->ClearSeries();
     Form3->move(Form4->x() + 20, Form4->y() + 20);
     ShowWindow(Form3);
 }

@@ -1,0 +1,277 @@
+// The graph window: a grid row and a grid column of the map editor drawn as
+// two curves, refilled by the editor's keys and selections, and its openers.
+#include "app/Unit1.h"
+#include "map/MapRules.h"
+#include "map/Unit3.h"
+#include "map/Unit4.h"
+#include "support/FakeDialogs.h"
+#include "support/TestMain.h"
+#include "toolkit/Guard.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QLineSeries>
+#include <QTest>
+#include <QValueAxis>
+
+namespace {
+
+// Values 0..249 with no two neighbours alike, in column order.
+QString TableValue(int column, int row) { return QString::number((column * 7 + row * 11) % 250); }
+
+void ReadTable()
+{
+    Form4->Button2Click();
+    for (int c = 0; c < MapColumns; ++c) {
+        QStringList values;
+        for (int r = 0; r < MapRows; ++r)
+            values.append(TableValue(c, r));
+        Guarded([&] { Form1->CommPortDriver1ReceiveData("e" + QByteArray::number(c) + "," + values.join(',').toLatin1() + "~"); });
+    }
+}
+
+QStringList Labels(const TChartSeries* series)
+{
+    QStringList labels;
+    for (int i = 0; i < series->Count(); ++i)
+        labels.append(series->Label(i));
+    return labels;
+}
+
+QList<int> Values(const TChartSeries* series)
+{
+    QList<int> values;
+    for (int i = 0; i < series->Count(); ++i)
+        values.append(int(series->Value(i)));
+    return values;
+}
+
+// The grid column as the column chart draws it: from 0 rpm (grid row 25) up.
+QList<int> ColumnCurve(int gridColumn)
+{
+    QList<int> values;
+    for (int r = MapRows; r >= 1; --r)
+        values.append(Form4->Cell(gridColumn, r).toInt());
+    return values;
+}
+
+QList<int> RowCurve(int gridRow)
+{
+    QList<int> values;
+    for (int c = 1; c <= MapColumns; ++c)
+        values.append(Form4->Cell(c, gridRow).toInt());
+    return values;
+}
+
+QValueAxis* LeftAxis(TDBChart* chart) { return qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0)); }
+
+// Makes a data cell current as a click would: a selection, with its refresh.
+void Select(int gridColumn, int gridRow) { Form4->StringGrid1->setCurrentCell(gridRow, gridColumn); }
+
+} // namespace
+
+class MapGraphTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestDialogs().Clear();
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        Form3->hide();
+        Form3->Series1->ClearSeries();
+        Form3->FastLineSeries1->ClearSeries();
+        ReadTable();
+        Form4->move(100, 80);
+        Form4->show();
+        Form4->StringGrid1->setCurrentCell(1, 1);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+    }
+    void cleanup()
+    {
+        Form3->hide();
+        Form4->hide();
+    }
+
+    // The cell at 250 kPa and 0 rpm: the 0 rpm row over all pressures and the
+    // 250 kPa column from 0 to 7200 rpm, the column chart's last point at 7200 rpm.
+    void selectionDrawsItsRowAndColumn()
+    {
+        Form4->Button4Click();
+        Select(35, 25);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+        const TChartSeries* column = Form3->FastLineSeries1;
+        const TChartSeries* row = Form3->Series1;
+        QCOMPARE(Values(column), ColumnCurve(35));
+        QCOMPARE(int(column->Value(24)), TableValue(34, 0).toInt());
+        QStringList speeds;
+        for (int rpm = 0; rpm <= 7200; rpm += 300)
+            speeds.append(QString::number(rpm));
+        QCOMPARE(Labels(column), speeds);
+        QCOMPARE(Values(row), RowCurve(25));
+        const QStringList pressures{"20",  "25",  "30",  "35",  "40",  "45",  "50",  "55",  "60",
+                                    "65",  "70",  "75",  "80",  "85",  "90",  "95",  "100", "105",
+                                    "110", "115", "120", "125", "130", "140", "150", "160", "170",
+                                    "180", "190", "200", "210", "220", "230", "240", "250"};
+        QCOMPARE(Labels(row), pressures);
+        QCOMPARE(row->Label(22), QStringLiteral("130"));
+        QCOMPARE(row->Label(23), QStringLiteral("140"));
+    }
+
+    // The column chart's axis stays at -5..260 whatever it shows; the row
+    // chart's follows its values.
+    void axesAndLines()
+    {
+        Form4->SetCell(7, 4, QStringLiteral("3"));
+        Form4->SetCell(9, 4, QStringLiteral("12"));
+        for (int c = 1; c <= MapColumns; ++c)
+            if (c != 7 && c != 9)
+                Form4->SetCell(c, 4, QStringLiteral("10"));
+        for (int r = 1; r <= MapRows; ++r)
+            Form4->SetCell(7, r, QStringLiteral("3"));
+        Form3->RefreshGraph(7, 4);
+        QValueAxis* rowAxis = LeftAxis(Form3->DBChart1);
+        QValueAxis* columnAxis = LeftAxis(Form3->DBChart2);
+        QVERIFY(rowAxis && columnAxis);
+        QCOMPARE(rowAxis->min(), 3.0);
+        QCOMPARE(rowAxis->max(), 12.0);
+        QCOMPARE(columnAxis->min(), -5.0);
+        QCOMPARE(columnAxis->max(), 260.0);
+        QCOMPARE(rowAxis->titleText(), QStringLiteral("PWM"));
+        QCOMPARE(columnAxis->titleText(), QStringLiteral("PWM"));
+        QCOMPARE(Form3->DBChart1->chart()->axes(Qt::Horizontal).value(0)->titleText(), QStringLiteral("MAP (kpa)"));
+        QCOMPARE(Form3->DBChart2->chart()->axes(Qt::Horizontal).value(0)->titleText(), QStringLiteral("RPM"));
+        QCOMPARE(Form3->Series1->Line()->pen().color(), QColor(255, 0, 0));
+        QCOMPARE(Form3->FastLineSeries1->Line()->pen().color(), QColor(0, 255, 0));
+        QCOMPARE(Form3->Series1->Line()->pen().width(), 2);
+        QCOMPARE(Form3->FastLineSeries1->Line()->pen().width(), 2);
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("Graph"));
+    }
+
+    // "e" shows the raised value at once; a typed digit from the next key.
+    void keysRefreshWhileTheWindowIsShown()
+    {
+        Form4->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Select(5, 6);
+        Form4->Button4Click();
+        Form4->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Form4->StringGrid1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
+        const int before = Form4->Cell(5, 6).toInt();
+        QTest::keyClick(QApplication::focusWidget(), 'e');
+        QCOMPARE(Form4->Cell(5, 6).toInt(), before + 1);
+        QCOMPARE(int(Form3->Series1->Value(4)), before + 1);
+        QCOMPARE(int(Form3->FastLineSeries1->Value(25 - 6)), before + 1);
+
+        QTest::keyClick(QApplication::focusWidget(), '7');
+        QCOMPARE(Form4->Cell(5, 6), QStringLiteral("7"));
+        QCOMPARE(int(Form3->Series1->Value(4)), before + 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(int(Form3->Series1->Value(4)), 7);
+        QCOMPARE(int(Form3->FastLineSeries1->Value(25 - 6)), 7);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+    }
+
+    // Only the keys and selections refill the curves, and only while the
+    // window is shown; set-all and the popup steps leave them as they were.
+    void otherChangesKeepTheCurves_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("set all to 0") << "set0";
+        QTest::newRow("set all to 255") << "set255";
+        QTest::newRow("popup Inc +5") << "popup";
+        QTest::newRow("selection while hidden") << "hidden";
+    }
+    void otherChangesKeepTheCurves()
+    {
+        QFETCH(QString, action);
+        Form4->Button4Click();
+        Select(3, 3);
+        const QList<int> row = Values(Form3->Series1);
+        const QList<int> column = Values(Form3->FastLineSeries1);
+        if (action == "set0")
+            Form4->Setallcellsto01->trigger();
+        else if (action == "set255")
+            Form4->Setallcellsto2551->trigger();
+        else if (action == "popup")
+            Form4->Inc51->trigger();
+        else {
+            Form3->hide();
+            Select(10, 12);
+        }
+        QCOMPARE(Values(Form3->Series1), row);
+        QCOMPARE(Values(Form3->FastLineSeries1), column);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+        // The next selection while shown brings the change in.
+        Form4->Button4Click();
+        Select(4, 3);
+        QCOMPARE(Values(Form3->Series1), RowCurve(3));
+        QCOMPARE(Values(Form3->FastLineSeries1), ColumnCurve(4));
+    }
+
+    // Both openers place the window 20 pixels right of and below the map
+    // editor; the main window's opener empties the row chart.
+    void openers_data()
+    {
+        QTest::addColumn<bool>("fromMainWindow");
+        QTest::addColumn<int>("rowPoints");
+        QTest::newRow("editor's Graph") << false << 35;
+        QTest::newRow("main window's Gpaph") << true << 0;
+    }
+    void openers()
+    {
+        QFETCH(bool, fromMainWindow);
+        QFETCH(int, rowPoints);
+        Form3->RefreshGraph(8, 9);
+        const QList<int> column = Values(Form3->FastLineSeries1);
+        Form1->move(300, 300);
+        if (fromMainWindow)
+            Form1->Gpaph1Click();
+        else
+            Form4->Button4Click();
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->pos(), Form4->pos() + QPoint(20, 20));
+        QCOMPARE(Form3->Series1->Count(), rowPoints);
+        QCOMPARE(Values(Form3->FastLineSeries1), column);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+    }
+
+    // A cell that is no whole number ends the refill with the conversion
+    // error; the points added until then stay (the column chart first).
+    void failingRefillKeepsThePointsAddedSoFar_data()
+    {
+        QTest::addColumn<int>("badColumn");
+        QTest::addColumn<int>("badRow");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columnPoints");
+        QTest::addColumn<int>("rowPoints");
+        // Selecting (10, 3): the column chart runs up from grid row 25.
+        QTest::newRow("empty cell in the column") << 10 << 12 << "" << 13 << 0;
+        QTest::newRow("text in the row") << 20 << 3 << "x" << 25 << 19;
+        QTest::newRow("beyond 32 bits at the current cell") << 10 << 3 << "4294967296" << 22 << 0;
+    }
+    void failingRefillKeepsThePointsAddedSoFar()
+    {
+        QFETCH(int, badColumn);
+        QFETCH(int, badRow);
+        QFETCH(QString, text);
+        QFETCH(int, columnPoints);
+        QFETCH(int, rowPoints);
+        Form4->Button4Click();
+        Form4->SetCell(badColumn, badRow, text);
+        Select(10, 3);
+        QCOMPARE(TestDialogs().Errors(), QStringList{QStringLiteral("'%1' is not a valid integer value.").arg(text)});
+        QCOMPARE(Form3->FastLineSeries1->Count(), columnPoints);
+        QCOMPARE(Form3->Series1->Count(), rowPoints);
+        QCOMPARE(Values(Form3->FastLineSeries1), ColumnCurve(10).mid(0, columnPoints));
+        QCOMPARE(Values(Form3->Series1), RowCurve(3).mid(0, rowPoints));
+        // The selection itself is made.
+        QCOMPARE(Form4->StringGrid1->currentColumn(), 10);
+        QCOMPARE(Form4->StringGrid1->currentRow(), 3);
+    }
+};
+
+KOVA_TEST(MapGraphTest)
+#include "test_map_graph.moc"
