@@ -702,7 +702,3 @@ void TForm4::LearnStep()
 
 // ---------------------------------------------------------------------------
 // The graph window and the table file.
-
-void TForm4::Savetofile1Click() {}
-
-void TForm4::Loadfromfile1Click() {}

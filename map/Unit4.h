@@ -87,6 +87,10 @@ public:
     void PaintGridCell(QPainter* painter, int col, int row, const QRect& rect);
     bool EditorKeyPress(QLineEdit* editor, QKeyEvent* event);
 
+    // The names last chosen in the table file's save and open dialogs, offered again.
+    QString TableSaveName;
+    QString TableOpenName;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
