@@ -48,7 +48,10 @@ private:
 
 class ExitFilter final : public QObject {
 public:
-    ExitFilter(QLineEdit* box, std::function<void()> handler) : QObject(box), handler_(std::move(handler)) {}
+    ExitFilter(QLineEdit* box, std::function<void()> handler) : QObject(box), handler_(std::move(handler))
+    {
+        setObjectName(QStringLiteral("ExitRule"));
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -94,6 +97,12 @@ void SetBoxText(QLineEdit* box, const QString& text)
 void OnChange(QLineEdit* box, QObject* context, std::function<void()> handler)
 {
     Bind(box, &QLineEdit::textChanged, context, std::move(handler));
+}
+
+void DropExitRules(QWidget* form)
+{
+    for (QObject* rule : form->findChildren<QObject*>(QStringLiteral("ExitRule")))
+        delete rule;
 }
 
 void OnExit(QLineEdit* box, std::function<void()> handler)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 class QCloseEvent;
@@ -41,6 +42,10 @@ void SetBoxText(QLineEdit* box, const QString& text);
 void OnChange(QLineEdit* box, QObject* context, std::function<void()> handler);
 // The box's exit event: the focus leaves it for another control of the window.
 void OnExit(QLineEdit* box, std::function<void()> handler);
+// Removes the exit rules of a window's boxes. A window calls it first thing in
+// its destructor: its boxes lose the focus as they are destroyed, after the
+// window's own part is gone.
+void DropExitRules(QWidget* form);
 // A sensor dialog's close gives the main window's live-data poll its period
 // UpdateInterval back. Only on a greeted link: before the greeting the main
 // timer keeps its greeting period, or the link would never be greeted.

@@ -64,6 +64,7 @@ TForm11::TForm11()
 
 TForm11::~TForm11()
 {
+    DropExitRules(this);
     if (Form11 == this)
         Form11 = nullptr;
 }

@@ -87,6 +87,7 @@ TForm9::TForm9()
 
 TForm9::~TForm9()
 {
+    DropExitRules(this);
     if (Form9 == this)
         Form9 = nullptr;
 }
