@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "bench/BenchApp.h"
 #include "map/MapRules.h"
+#include "map/Unit3.h"
 #include "map/Unit4.h"
 #include "map/Unit5.h"
 
@@ -106,6 +107,22 @@ void CountChangedCells(benchmark::State& state)
     benchmark::DoNotOptimize(Form4->ChangedCount);
 }
 BENCHMARK(CountChangedCells)->Unit(benchmark::kMicrosecond);
+
+// A key or cell selection while the graph window is open: both charts refilled
+// and drawn.
+void GraphRefresh(benchmark::State& state)
+{
+    PrepareEditor();
+    Form3->show();
+    int column = 1;
+    for (auto _ : state) {
+        Form3->RefreshGraph(column, 1 + column % MapRows);
+        QCoreApplication::processEvents();
+        column = column % MapColumns + 1;
+    }
+    Form3->hide();
+}
+BENCHMARK(GraphRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -130,6 +130,8 @@ private slots:
         for (int r = 1; r <= MapRows; ++r)
             Form4->SetCell(7, r, QStringLiteral("3"));
         Form3->RefreshGraph(7, 4);
+        Form3->DBChart1->Flush();
+        Form3->DBChart2->Flush();
         QValueAxis* rowAxis = LeftAxis(Form3->DBChart1);
         QValueAxis* columnAxis = LeftAxis(Form3->DBChart2);
         QVERIFY(rowAxis && columnAxis);

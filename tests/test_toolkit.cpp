@@ -177,13 +177,15 @@ private slots:
         for (int i = 0; i < 3; ++i)
             series->AddPoint(i * 10, QString::number(20 + 5 * i));
         QCOMPARE(series->Count(), 3);
-        QCOMPARE(series->Line()->count(), 3);
+        QCOMPARE(series->Line()->count(), 0); // drawn once the filling handler has returned
+        QTRY_COMPARE(series->Line()->count(), 3);
         QCOMPARE(series->Value(2), 20.0);
         QCOMPARE(series->Label(1), QStringLiteral("25"));
         auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
         QCOMPARE(axis->categoriesLabels(), (QStringList{"20", "25", "30"}));
         series->ClearSeries();
+        chart.Flush();
         QCOMPARE(series->Count(), 0);
         QCOMPARE(series->Line()->count(), 0);
         QVERIFY(axis->categoriesLabels().isEmpty());

@@ -10,16 +10,14 @@ void TChartSeries::ClearSeries()
 {
     values_.clear();
     labels_.clear();
-    line_->clear();
-    chart_->Rescale();
+    chart_->Schedule();
 }
 
 void TChartSeries::AddPoint(double value, const QString& label)
 {
-    line_->append(double(values_.size()), value);
     values_.append(value);
     labels_.append(label);
-    chart_->Rescale(/*relabel=*/false);
+    chart_->Schedule();
 }
 
 TDBChart::TDBChart(QWidget* parent) : QChartView(parent), bottom_(new QCategoryAxis), left_(new QValueAxis)
@@ -39,6 +37,29 @@ TDBChart::TDBChart(QWidget* parent) : QChartView(parent), bottom_(new QCategoryA
 
 TDBChart::~TDBChart() { qDeleteAll(series_); }
 
+void TDBChart::Schedule()
+{
+    // Laying out a chart costs far more than a point: the points of one fill
+    // reach the chart together, once the filling handler has returned.
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+void TDBChart::Flush()
+{
+    scheduled_ = false;
+    for (TChartSeries* s : series_) {
+        QList<QPointF> points;
+        points.reserve(s->Count());
+        for (int i = 0; i < s->Count(); ++i)
+            points.append(QPointF(i, s->Value(i)));
+        s->line_->replace(points);
+    }
+    Rescale();
+}
+
 TChartSeries* TDBChart::AddSeries(const QColor& colour, int width, const QColor& markColour)
 {
     auto* line = new QLineSeries;
@@ -57,7 +78,7 @@ TChartSeries* TDBChart::AddSeries(const QColor& colour, int width, const QColor&
     line->attachAxis(bottom_);
     line->attachAxis(left_);
     series_.append(new TChartSeries(this, line));
-    Rescale();
+    Schedule();
     return series_.constLast();
 }
 
@@ -71,7 +92,7 @@ void TDBChart::SetLeftRange(double minimum, double maximum)
     left_->setRange(minimum, maximum);
 }
 
-void TDBChart::Rescale(bool relabel)
+void TDBChart::Rescale()
 {
     // Bottom axis: one label per point index, taken from the longest series.
     const TChartSeries* longest = nullptr;
@@ -79,11 +100,9 @@ void TDBChart::Rescale(bool relabel)
         if (!longest || s->Count() > longest->Count())
             longest = s;
     const int count = longest ? longest->Count() : 0;
-    if (relabel || bottom_->count() > count) {
-        for (const QString& label : bottom_->categoriesLabels())
-            bottom_->remove(label);
-    }
-    for (int i = bottom_->count(); i < count; ++i) {
+    for (const QString& label : bottom_->categoriesLabels())
+        bottom_->remove(label);
+    for (int i = 0; i < count; ++i) {
         QString label = longest->Label(i);
         while (bottom_->categoriesLabels().contains(label))
             label += QChar(0x200B); // category labels must differ; an invisible mark keeps them apart

@@ -42,12 +42,18 @@ public:
     // A fixed range of the left axis; without one the axis follows the values.
     void SetLeftRange(double minimum, double maximum);
 
+    // Points reach the drawn chart together, from the event loop after the
+    // handler that added them; Flush() brings them there at once.
+    void Flush();
+
 private:
     friend class TChartSeries;
-    void Rescale(bool relabel = true);
+    void Schedule();
+    void Rescale();
 
     QList<TChartSeries*> series_;
     QCategoryAxis* bottom_;
     QValueAxis* left_;
     bool fixedRange_ = false;
+    bool scheduled_ = false;
 };
