@@ -1,0 +1,573 @@
+// The firmware update: the carried files, the image's stored form, the random
+// names, the programmer's command line and process, and the update window's
+// whole run with its failures.
+#include "app/Unit1.h"
+#include "firmware/CarriedImage.h"
+#include "firmware/Unit15.h"
+#include "support/FakeDialogs.h"
+#include "support/PtyPeer.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(content);
+}
+
+// A made-up Intel HEX image of the given number of data records and the end
+// record; no device ever sees it.
+QStringList MadeUpImage(int records)
+{
+    QStringList lines;
+    for (int r = 0; r < records; ++r) {
+        QByteArray record;
+        record.append(char(16)).append(char((r * 16) >> 8)).append(char((r * 16) & 0xFF)).append('\0');
+        for (int i = 0; i < 16; ++i)
+            record.append(char((r * 7 + i * 13) & 0xFF));
+        int sum = 0;
+        for (char c : record)
+            sum += quint8(c);
+        record.append(char((-sum) & 0xFF));
+        lines.append(QLatin1Char(':') + QString::fromLatin1(record.toHex().toUpper()));
+    }
+    lines.append(QStringLiteral(":00000001FF"));
+    return lines;
+}
+
+QByteArray JoinCrLf(const QStringList& lines)
+{
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toLatin1() + "\r\n";
+    return text;
+}
+
+QStringList Entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+} // namespace
+
+class FirmwareRulesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void carriedFilesHoldThePrefixAndTheWholeFile()
+    {
+        const QByteArray prefix = ResourcePrefix();
+        QCOMPARE(prefix.size(), 56);
+        QVERIFY(prefix.startsWith("BM") && prefix.endsWith("\r\n"));
+        QCOMPARE(quint8(prefix[2]) + 256 * quint8(prefix[3]), 824);
+        const QString avrdude = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
+        QVERIFY(!avrdude.isEmpty());
+        QCOMPARE(ReadAll(":/Images/BBHELP"), prefix + ReadAll(avrdude));
+        QCOMPARE(ReadAll(":/Images/BBOK"), prefix + ReadAll("/etc/avrdude.conf"));
+        QCOMPARE(ReadAll(":/Images/BBCLOSE"), prefix);
+    }
+
+    void stripResourcePrefix_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("prefix only") << 56;
+        QTest::newRow("one unit") << 58;
+        QTest::newRow("odd size kept whole") << 57;
+        QTest::newRow("a file") << 56 + 5000;
+        QTest::newRow("shorter than the prefix") << 10;
+    }
+    void stripResourcePrefix()
+    {
+        QFETCH(int, size);
+        QByteArray content;
+        for (int i = 0; i < size; ++i)
+            content.append(char(i * 31 + 7));
+        const QString src = dir.filePath("carried xc"), dst = dir.filePath("carried.tmp");
+        WriteFile(dst, "an older file of that name, longer than the new one");
+        WriteFile(src, content);
+        StripResourcePrefix(src, dst);
+        QVERIFY(!QFile::exists(src));
+        QCOMPARE(ReadAll(dst), content.mid(56));
+        QFile::remove(dst);
+    }
+
+    void stripResourcePrefixFailures()
+    {
+        // No source: nothing is written.
+        const QString dst = dir.filePath("none.tmp");
+        try {
+            StripResourcePrefix(dir.filePath("missing"), dst);
+            QFAIL("no error");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), QStringLiteral("File not found"));
+        }
+        QVERIFY(!QFile::exists(dst));
+        // No target folder: the source stays.
+        const QString src = dir.filePath("kept");
+        WriteFile(src, QByteArray(60, 'x'));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, StripResourcePrefix(src, dir.filePath("no folder/x.tmp")));
+        QVERIFY(QFile::exists(src));
+    }
+
+    void unscrambleKeepsLinesAndHeads_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("past the ranges") << 40;
+        QTest::newRow("ranges only") << 32;
+        QTest::newRow("cut in a range") << 10;
+        QTest::newRow("one line") << 1;
+        QTest::newRow("empty") << 0;
+    }
+    void unscrambleKeepsLinesAndHeads()
+    {
+        QFETCH(int, count);
+        QStringList stored;
+        for (int i = 0; i < count; ++i)
+            stored.append(QStringLiteral("H%1-head|tail of %1").arg(i, 2, 10, QLatin1Char('0')));
+        const QStringList image = UnscrambleFirmwareImage(stored);
+        QCOMPARE(image.size(), stored.size());
+        if (count < 40)
+            return;
+        // Range bounds: [0,6) [6,13) [13,21) [21,26) [26,32), the rest.
+        auto exchanged = [&](int at, int line, int mirror) {
+            QCOMPARE(image[at], stored[line].left(9) + stored[mirror].mid(9));
+        };
+        for (int i = 0; i < 6; ++i)
+            exchanged(i, i, 5 - i);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(image[6 + i], stored[13 + i]);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(image[14 + i], stored[6 + i]);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(image[21 + i], stored[26 + i]);
+        for (int i = 0; i < 5; ++i)
+            exchanged(27 + i, 21 + i, 25 - i);
+        QCOMPARE(image.mid(32), stored.mid(32));
+    }
+
+    void unscrambleLinesShorterThanTheHead()
+    {
+        QStringList stored(40, QStringLiteral("abcdefghijkl"));
+        stored[0] = QStringLiteral(":0");
+        stored[5] = QStringLiteral(":00000001FF");
+        const QStringList image = UnscrambleFirmwareImage(stored);
+        QCOMPARE(image.size(), 40);
+        QCOMPARE(image[0], QStringLiteral(":0FF"));
+        QCOMPARE(image[5], QStringLiteral(":00000001"));
+    }
+
+    void storedImageIsUndoneExactly()
+    {
+        for (int records : {32, 33, 120}) {
+            const QStringList image = MadeUpImage(records);
+            const QStringList stored = ScrambleFirmwareImage(image);
+            QCOMPARE(stored.size(), image.size());
+            QVERIFY(stored != image);
+            QCOMPARE(UnscrambleFirmwareImage(stored), image);
+        }
+    }
+
+    void randomName_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("16") << 16 << 16;
+        QTest::newRow("all") << 62 << 62;
+        QTest::newRow("63") << 63 << 61;
+        QTest::newRow("far above") << 500 << 61;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("negative") << -3 << 0;
+    }
+    void randomName()
+    {
+        QFETCH(int, length);
+        QFETCH(int, expected);
+        QCOMPARE(NameAlphabet.size(), 62);
+        const QString name = RandomName(length);
+        QCOMPARE(name.size(), expected);
+        QSet<QChar> seen;
+        for (QChar c : name) {
+            QVERIFY(NameAlphabet.contains(c));
+            seen.insert(c);
+        }
+        QCOMPARE(seen.size(), expected);
+    }
+
+    void commandLine_data()
+    {
+        const QString params = ProgrammerParams("AbC.tmp", "/dev/ttyUSB0");
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("as listed")
+            << "/tmp/Prog.tmp" << params
+            << "\"/tmp/Prog.tmp\" -c stk500 -p m328p -U flash:w:AbC.tmp -P /dev/ttyUSB0 -b 57600";
+        QTest::newRow("port with its folder")
+            << "/x" << ProgrammerParams("N.tmp", "/dev/pts/7") << "\"/x\" -c stk500 -p m328p -U flash:w:N.tmp -P /dev/pts/7 -b 57600";
+        const QString longParams = params + QString(300, 'p');
+        QTest::newRow("long parameters") << "/x" << longParams << ("\"/x\" " + longParams).left(255);
+        const QString longExe = "/" + QString(299, 'e');
+        QTest::newRow("long path") << longExe << params << "\"" + longExe.left(254);
+    }
+    void commandLine()
+    {
+        QFETCH(QString, exe);
+        QFETCH(QString, params);
+        QFETCH(QString, line);
+        QCOMPARE(ProgrammerCommandLine(exe, params), line);
+    }
+
+    void launchAndOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("ends well") << QByteArray("exit 0") << "Firmware has been successfully updated!\rYour version of the firmware: 1.5";
+        QTest::newRow("ends with an error") << QByteArray("exit 3") << "Firmware update failed.\rThe programmer ended with code 3.";
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << "Firmware update failed.\rThe programmer did not end normally.";
+    }
+    void launchAndOutcome()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, outcome);
+        // A folder with blanks: the quoted path reaches the process whole.
+        const QString folder = dir.filePath("a folder with blanks");
+        QVERIFY(QDir().mkpath(folder));
+        const QString exe = folder + "/Prog ram.tmp", record = dir.filePath("record.txt");
+        QFile::remove(record);
+        WriteFile(exe, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.toUtf8() + "'\n" + script + "\n");
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess process;
+        QVERIFY(LaunchProcess(process, exe, ProgrammerParams("Img.tmp", "/dev/ttyS3")));
+        QTRY_VERIFY(!IsProcessRunning(process));
+        QCOMPARE(QString::fromUtf8(ReadAll(record)).split('\n'),
+                 (QStringList{QDir(folder).canonicalPath(), "-c", "stk500", "-p", "m328p", "-U", "flash:w:Img.tmp",
+                              "-P", "/dev/ttyS3", "-b", "57600", ""}));
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German)); // the version is written with "." all the same
+        QCOMPARE(ProgrammerOutcome(process, 1.5), outcome);
+        QLocale::setDefault(saved);
+    }
+
+    void launchFailures()
+    {
+        QProcess missing;
+        QVERIFY(!LaunchProcess(missing, dir.filePath("no such programmer"), "-c stk500"));
+        QVERIFY(!IsProcessRunning(missing));
+        QCOMPARE(ProgrammerOutcome(missing, 1.5), QStringLiteral("Firmware update failed.\rThe programmer could not be started."));
+
+        const QString junk = dir.filePath("junk.tmp");
+        WriteFile(junk, "\x7f" "ELF, but no program");
+        QFile::setPermissions(junk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess notAProgram;
+        QVERIFY(!LaunchProcess(notAProgram, junk, "-c stk500"));
+        QCOMPARE(ProgrammerOutcome(notAProgram, 1.5), QStringLiteral("Firmware update failed.\rThe programmer could not be started."));
+    }
+};
+
+class FirmwareUpdateTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    QString temp;                    // the temporary folder the update writes to
+    QMap<QString, QString> carried;  // carried resources read from test files instead
+    QByteArray savedTmpDir;
+    QString base; // where the test's own folders are made
+    std::function<QString(const QString&)> savedPath;
+    const QStringList image = MadeUpImage(60);
+
+    // A carried resource of the test's own: the prefix and the content.
+    void Carry(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir->filePath("carried " + name);
+        WriteFile(path, ResourcePrefix() + content);
+        carried[name] = path;
+    }
+    // A stand-in programmer: records its folder, the files beside it and its
+    // arguments, then waits for the test's word and ends with the given code.
+    void CarryProgrammer(const QString& exitCommand)
+    {
+        Carry("BBHELP", "#!/bin/sh\n{ pwd; ls; echo --; for a in \"$@\"; do echo \"$a\"; done; } > '"
+                            + dir->filePath("record.txt").toUtf8() + "'\nwhile [ ! -e '" + dir->filePath("go").toUtf8()
+                            + "' ]; do sleep 0.02; done\n" + exitCommand.toUtf8() + "\n");
+    }
+    // As the greeting's offer opens the update.
+    void StartUpdate(const QString& port)
+    {
+        Form1->ComboBox1->clear();
+        Form1->ComboBox1->addItem(port);
+        Form1->setEnabled(false);
+        Form15->sGauge1->setValue(0);
+        Form15->show();
+    }
+    // Ticks the watch until it ends the run, the way its timer would.
+    bool WatchToTheEnd(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (Form15->Timer2->isEnabled() && timer.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            Form15->Timer2->Tick();
+            if (Form15->sGauge1->value() > 97 && Form15->Timer2->isEnabled())
+                return false;
+        }
+        return !Form15->Timer2->isEnabled();
+    }
+    void VerifyGivenBack()
+    {
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(Form15->isHidden());
+        QVERIFY(!Form15->Timer1->isEnabled() && !Form15->Timer2->isEnabled());
+        QCOMPARE(Form15->windowTitle(), QStringLiteral("Firmware update..."));
+        QCOMPARE(Entries(temp), QStringList());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        savedTmpDir = qgetenv("TMPDIR");
+        base = QDir::tempPath();
+        savedPath = CarriedResourcePath;
+        CarriedResourcePath = [this](const QString& name) {
+            return carried.contains(name) ? carried[name] : savedPath(name);
+        };
+    }
+    void cleanupTestCase()
+    {
+        CarriedResourcePath = savedPath;
+        qputenv("TMPDIR", savedTmpDir);
+    }
+    void init()
+    {
+        TestDialogs().Clear();
+        Form15->hide();
+        Form15->Timer2->setEnabled(false);
+        Form1->setEnabled(true);
+        dir = std::make_unique<QTemporaryDir>(base + "/kova-firmware-XXXXXX");
+        temp = dir->filePath("temp folder");
+        QVERIFY(QDir().mkpath(temp));
+        temp = QDir(temp).canonicalPath() + "/";
+        qputenv("TMPDIR", temp.toUtf8());
+        carried.clear();
+        Carry("BBNO", JoinCrLf(ScrambleFirmwareImage(image)));
+    }
+    void cleanup()
+    {
+        WriteFile(dir->filePath("go"), ""); // a stand-in programmer still waiting ends
+        if (Form15->Programmer)
+            Form15->Programmer->waitForFinished(5000);
+        init();
+    }
+
+    void window()
+    {
+        QCOMPARE(Form15->windowTitle(), QStringLiteral("Firmware update..."));
+        QCOMPARE(Form15->size(), QSize(327, 205));
+        const Qt::WindowFlags flags = Form15->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(Form15->Label3->text(), QStringLiteral(" (if your antivirus software is prohibited)"));
+        QCOMPARE(Form15->sLabel1->font().pixelSize(), 16);
+        QCOMPARE(Form15->Memo1->width(), 1000);
+        QCOMPARE(Form15->Memo2->width(), 1000);
+        StartUpdate("/dev/ttyS0");
+        QVERIFY(Form15->Memo1->isHidden() && Form15->Memo2->isHidden());
+        // No close box, and a close request changes nothing.
+        QVERIFY(!Form15->close());
+        QVERIFY(Form15->isVisible());
+        // One start tick for each showing, 1000 ms after it.
+        QVERIFY(Form15->Timer1->isEnabled());
+        QCOMPARE(Form15->Timer1->interval(), 1000);
+        Form15->hide();
+        QVERIFY(!Form15->Timer1->isEnabled());
+    }
+
+    void wholeRun()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German));
+        CarryProgrammer("exit 0");
+        StartUpdate("/dev/ttyUSB1");
+        Form15->Timer1->Tick();
+        QVERIFY(!Form15->Timer1->isEnabled());
+        QVERIFY(Form15->Timer2->isEnabled());
+        QVERIFY(!Form1->isEnabled());
+        QCOMPARE(Form15->windowTitle(), QStringLiteral("Firmware update..."));
+        const int start = Form15->sGauge1->value();
+        QVERIFY2(start >= 9 && start <= 61, qPrintable(QString::number(start)));
+
+        // The four files are in place, the interim ones gone.
+        const QString imageName = Form1->FirmwareTempName + ".tmp", programName = Form1->ProgrammerTempName + ".tmp";
+        QCOMPARE(Form1->FirmwareTempName.size(), 16);
+        QCOMPARE(Form1->ProgrammerTempName.size(), 16);
+        QStringList expected{imageName, programName, "avrdude.conf", "libusb0.dll"};
+        expected.sort();
+        QCOMPARE(Entries(temp), expected);
+        QCOMPARE(ReadAll(temp + imageName), JoinCrLf(image));
+        QCOMPARE(ReadAll(temp + "avrdude.conf"), ReadAll("/etc/avrdude.conf"));
+        QCOMPARE(ReadAll(temp + "libusb0.dll"), QByteArray());
+        QVERIFY(Form1->FirmwareTempName != Form1->ProgrammerTempName);
+
+        // The programmer runs in the temporary folder with the port as listed.
+        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
+        QTRY_VERIFY(ReadAll(dir->filePath("record.txt")).endsWith("57600\n"));
+        QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
+        QCOMPARE(record.takeFirst() + "/", temp);
+        const QStringList beside = record.mid(0, record.indexOf("--"));
+        QCOMPARE(beside, expected);
+        QCOMPARE(record.mid(beside.size() + 1),
+                 (QStringList{"-c", "stk500", "-p", "m328p", "-U", "flash:w:" + imageName, "-P", "/dev/ttyUSB1", "-b",
+                              "57600", ""}));
+
+        // While it runs the gauge climbs to 92..97 and stands there.
+        for (int i = 0; i < 100; ++i) {
+            Form15->Timer2->Tick();
+            QVERIFY(Form15->sGauge1->value() <= 97);
+        }
+        QVERIFY(Form15->sGauge1->value() >= 92);
+        QVERIFY(Form15->Timer2->isEnabled() && Form15->isVisible() && !Form1->isEnabled());
+        QVERIFY(TestDialogs().shown.isEmpty());
+
+        WriteFile(dir->filePath("go"), "");
+        QVERIFY(WatchToTheEnd(5000));
+        QLocale::setDefault(saved);
+        QCOMPARE(Form15->sGauge1->value(), 100);
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
+        QVERIFY(TestDialogs().Errors().isEmpty());
+
+        // The next update draws new names and starts from its own showing.
+        const QString first = Form1->FirmwareTempName;
+        TestDialogs().Clear();
+        StartUpdate("/dev/ttyUSB1");
+        QVERIFY(Form15->Timer1->isEnabled());
+        Form15->Timer1->Tick();
+        QVERIFY(Form1->FirmwareTempName != first);
+        QVERIFY(WatchToTheEnd(5000));
+        VerifyGivenBack();
+    }
+
+    void programmerFailures_data()
+    {
+        QTest::addColumn<QString>("exitCommand");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("error") << "exit 2" << "Firmware update failed.\rThe programmer ended with code 2.";
+        QTest::newRow("killed") << "kill -9 $$" << "Firmware update failed.\rThe programmer did not end normally.";
+        QTest::newRow("no program") << QString() << "Firmware update failed.\rThe programmer could not be started.";
+    }
+    void programmerFailures()
+    {
+        QFETCH(QString, exitCommand);
+        QFETCH(QString, message);
+        if (exitCommand.isEmpty())
+            Carry("BBHELP", "\x7f" "ELF, but no program");
+        else
+            CarryProgrammer(exitCommand);
+        WriteFile(dir->filePath("go"), "");
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        QVERIFY(Form15->Timer2->isEnabled());
+        QVERIFY(WatchToTheEnd(5000));
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(), QStringList{message});
+    }
+
+    void startTickFailures_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("folderIsFile");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no image") << "BBNO" << false << "Resource BBNO not found.";
+        QTest::newRow("no programmer") << "BBHELP" << false << "Resource BBHELP not found.";
+        QTest::newRow("no configuration") << "BBOK" << false << "Resource BBOK not found.";
+        QTest::newRow("no library") << "BBCLOSE" << false << "Resource BBCLOSE not found.";
+        QTest::newRow("folder cannot be written") << QString() << true << "Cannot create file";
+    }
+    void startTickFailures()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, folderIsFile);
+        QFETCH(QString, error);
+        CarryProgrammer("exit 0");
+        if (!missing.isEmpty())
+            carried[missing] = dir->filePath("nothing here");
+        if (folderIsFile) {
+            const QString file = dir->filePath("a file");
+            WriteFile(file, "");
+            qputenv("TMPDIR", file.toUtf8());
+        }
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        QCOMPARE(TestDialogs().Errors().size(), 1);
+        QVERIFY2(TestDialogs().Errors().first().startsWith(error), qPrintable(TestDialogs().Errors().first()));
+        QVERIFY(!QFile::exists(dir->filePath("record.txt")));
+        VerifyGivenBack();
+        // The window can be shown again, and then ticks again.
+        StartUpdate("/dev/ttyUSB0");
+        QVERIFY(Form15->Timer1->isEnabled());
+    }
+
+    // The real avrdude against a port where something answers nonsense, so
+    // that it gives up at once instead of after its minutes of retries.
+    void realProgrammerWithoutDevice()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.IsValid());
+        StartUpdate(peer.Port());
+        Form15->Timer1->Tick();
+        QVERIFY(Form15->Timer2->isEnabled());
+        QByteArray heard, pending;
+        QElapsedTimer timer;
+        timer.start();
+        while (Form15->Timer2->isEnabled() && timer.elapsed() < 60000) {
+            pending += peer.Read(1, 50);
+            heard += pending;
+            // Each framed message gets a well-formed reply to a command never sent.
+            while (!pending.isEmpty()) {
+                if (pending[0] != '\x1b') {
+                    peer.Write(QByteArray(1, '\0'));
+                    pending.remove(0, 1);
+                    continue;
+                }
+                if (pending.size() < 5 || pending.size() < 6 + (quint8(pending[2]) << 8 | quint8(pending[3])))
+                    break;
+                QByteArray reply("\x1b", 1);
+                reply += pending[1];
+                reply += QByteArray("\x00\x02\x0e\x7f\x00", 5);
+                char sum = 0;
+                for (char c : reply)
+                    sum ^= c;
+                peer.Write(reply + sum);
+                pending.remove(0, 6 + (quint8(pending[2]) << 8 | quint8(pending[3])));
+            }
+            Form15->Timer2->Tick();
+            QVERIFY(Form15->sGauge1->value() <= 97 || !Form15->Timer2->isEnabled());
+        }
+        QVERIFY(!Form15->Timer2->isEnabled());
+        QVERIFY(heard.startsWith("\x1b")); // the programmer opened the port it was given
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(), QStringList{"Firmware update failed.\rThe programmer ended with code 1."});
+    }
+};
+
+KOVA_TEST(FirmwareRulesTest)
+KOVA_TEST(FirmwareUpdateTest)
+#include "test_firmware.moc"
