@@ -385,6 +385,8 @@ private slots:
                            | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(Form15->Label3->text(), QStringLiteral(" (if your antivirus software is prohibited)"));
         QCOMPARE(Form15->sLabel1->font().pixelSize(), 16);
+        for (QLabel* label : Form15->findChildren<QLabel*>())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
         QCOMPARE(Form15->Memo1->width(), 1000);
         QCOMPARE(Form15->Memo2->width(), 1000);
         StartUpdate("/dev/ttyS0");
