@@ -2,8 +2,10 @@
 // and both transfers against the device simulator.
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
+#include "support/TextFiles.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Guard.h"
@@ -18,29 +20,12 @@
 #include <memory>
 #include <sys/resource.h>
 
-using Lines = QList<QByteArray>;
-
 namespace {
-
-QByteArray Joined(const Lines& lines, const QByteArray& brk)
-{
-    QByteArray text;
-    for (const QByteArray& line : lines)
-        text += line + brk;
-    return text;
-}
 
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // 130 lines in the device's manner: commas, an 8-bit byte, no empty line.
@@ -73,8 +58,7 @@ public:
     {
         if (!sim.Start(QStringList{"--config-out", ConfigOut()} + options))
             return false;
-        Form1->CommPortDriver1->PortName = sim.Port();
-        return Form1->CommPortDriver1->OpenPort();
+        return OpenMainPort(sim.Port());
     }
     ~Device() { Form1->CommPortDriver1->ClosePort(); }
     QString ConfigOut() const { return sim.Path("config-out.txt"); }
@@ -201,8 +185,7 @@ private:
         QVERIFY(TimersStopped());
         QVERIFY(Form1->ConfigWatch && Form1->ConfigWatch->isEnabled());
     }
-    // As the menu and the serial component call them: guarded.
-    static void Receive(const QByteArray& bytes) { Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); }); }
+    // As the menu calls them: guarded.
     static void Download() { Guarded([] { Form1->S3Click(); }); }
     static void Upload() { Guarded([] { Form1->U1Click(); }); }
 

@@ -13,12 +13,12 @@
 #include "params/Unit8.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Forms.h"
-#include "toolkit/Guard.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -26,11 +26,6 @@
 #include <memory>
 
 namespace {
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
 QStringList Log() { return Form1->Memo1->toPlainText().split('\n'); }
 
 bool MenusEnabled()

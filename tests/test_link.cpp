@@ -6,6 +6,7 @@
 #include "link/ReplyCutter.h"
 #include "link/ReplyTable.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
@@ -253,8 +254,7 @@ private slots:
     void boxOpenedByAHandlerDoesNotStopTheLink()
     {
         PtyPeer peer;
-        Form1->CommPortDriver1->PortName = peer.Port();
-        QVERIFY(Form1->CommPortDriver1->OpenPort());
+        QVERIFY(OpenMainPort(peer.Port()));
         QString seenInsideTheBox;
         TestDialogs().whileShown = [&](const FakeDialogs::Shown&) {
             // The box's own event loop: replies keep coming and are handled.
@@ -271,8 +271,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY(sim.Start({"--version", "1.5", "--serial", "KV9", "--period", "700"}));
-        Form1->CommPortDriver1->PortName = sim.Port();
-        QVERIFY(Form1->CommPortDriver1->OpenPort());
+        QVERIFY(OpenMainPort(sim.Port()));
         Form1->Send("s~");
         QTRY_VERIFY(Form1->Greeted);
         QCOMPARE(Form1->UpdateInterval, 700);

@@ -7,8 +7,9 @@
 #include "map/Unit4.h"
 #include "map/Unit5.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
+#include "support/MapFixture.h"
 #include "support/TestMain.h"
-#include "toolkit/Guard.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -16,36 +17,6 @@
 #include <QTest>
 
 namespace {
-
-// A table with no 255 in it and a few zeros, in column order.
-QString TableValue(int column, int row) { return QString::number((column * 7 + row * 11) % 250); }
-
-QStringList TestTable()
-{
-    QStringList table;
-    for (int c = 0; c < MapColumns; ++c)
-        for (int r = 0; r < MapRows; ++r)
-            table.append(TableValue(c, r));
-    return table;
-}
-
-QByteArray ColumnReply(int column, const QStringList& values)
-{
-    return "e" + QByteArray::number(column) + "," + values.join(QLatin1Char(',')).toLatin1() + "~";
-}
-
-// Bytes from the device, through the dispatcher; a failing reply shows the error box.
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
-void ReadTable(const QStringList& table = TestTable())
-{
-    Form4->Button2Click();
-    for (int c = 0; c < MapColumns; ++c)
-        Receive(ColumnReply(c, table.mid(c * MapRows, MapRows)));
-}
 
 QStringList GridCells()
 {
@@ -129,17 +100,11 @@ private slots:
         Form4->CheckBox1->setChecked(false);
         Form4->CheckBox2->setChecked(false);
         Form1->MapSnapshot.clear();
-        for (int c = 1; c <= MapColumns; ++c)
-            for (int r = 1; r <= MapRows; ++r)
-                Form4->SetCell(c, r, QString());
+        SetDataCells(QString());
         SetLiveCell(0, 0, 0);
         Form4->StringGrid1->setCurrentCell(1, 1);
         Form4->CountChangedCells();
-        Form4->show();
-        Form4->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form4));
-        Form4->StringGrid1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
+        FocusMapEditor();
     }
     void cleanup()
     {

@@ -4,9 +4,10 @@
 #include "map/MapRules.h"
 #include "map/Unit3.h"
 #include "map/Unit4.h"
+#include "support/ChartFixture.h"
 #include "support/FakeDialogs.h"
+#include "support/MapFixture.h"
 #include "support/TestMain.h"
-#include "toolkit/Guard.h"
 
 #include <QApplication>
 #include <QChart>
@@ -15,28 +16,6 @@
 #include <QValueAxis>
 
 namespace {
-
-// Values 0..249 with no two neighbours alike, in column order.
-QString TableValue(int column, int row) { return QString::number((column * 7 + row * 11) % 250); }
-
-void ReadTable()
-{
-    Form4->Button2Click();
-    for (int c = 0; c < MapColumns; ++c) {
-        QStringList values;
-        for (int r = 0; r < MapRows; ++r)
-            values.append(TableValue(c, r));
-        Guarded([&] { Form1->CommPortDriver1ReceiveData("e" + QByteArray::number(c) + "," + values.join(',').toLatin1() + "~"); });
-    }
-}
-
-QStringList Labels(const TChartSeries* series)
-{
-    QStringList labels;
-    for (int i = 0; i < series->Count(); ++i)
-        labels.append(series->Label(i));
-    return labels;
-}
 
 QList<int> Values(const TChartSeries* series)
 {
@@ -107,13 +86,13 @@ private slots:
         QStringList speeds;
         for (int rpm = 0; rpm <= 7200; rpm += 300)
             speeds.append(QString::number(rpm));
-        QCOMPARE(Labels(column), speeds);
+        QCOMPARE(SeriesLabels(column), speeds);
         QCOMPARE(Values(row), RowCurve(25));
         const QStringList pressures{"20",  "25",  "30",  "35",  "40",  "45",  "50",  "55",  "60",
                                     "65",  "70",  "75",  "80",  "85",  "90",  "95",  "100", "105",
                                     "110", "115", "120", "125", "130", "140", "150", "160", "170",
                                     "180", "190", "200", "210", "220", "230", "240", "250"};
-        QCOMPARE(Labels(row), pressures);
+        QCOMPARE(SeriesLabels(row), pressures);
         QCOMPARE(row->Label(22), QStringLiteral("130"));
         QCOMPARE(row->Label(23), QStringLiteral("140"));
     }

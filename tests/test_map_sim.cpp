@@ -6,6 +6,8 @@
 #include "map/Unit4.h"
 #include "map/Unit5.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
+#include "support/MapFixture.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 
@@ -18,22 +20,6 @@
 namespace {
 
 const QString ReadFirst = QStringLiteral("The map has not been read from KOVA yet.\rPress \"Read Map\" first.");
-
-QStringList GridTable()
-{
-    QStringList table;
-    for (int c = 1; c <= MapColumns; ++c)
-        for (int r = 1; r <= MapRows; ++r)
-            table.append(Form4->Cell(c, r));
-    return table;
-}
-
-void ClearGrid()
-{
-    for (int c = 1; c <= MapColumns; ++c)
-        for (int r = 1; r <= MapRows; ++r)
-            Form4->SetCell(c, r, QString());
-}
 
 // Commands the device received that write the table.
 QStringList TableWrites(const QStringList& commands)
@@ -85,19 +71,14 @@ private slots:
         sim = std::make_unique<SimProcess>();
         QVERIFY(sim->Start({"--table-out", sim->Path(QStringLiteral("table.txt")), "--live-cell", "12,7",
                             "--live-out", "128"}));
-        Form1->CommPortDriver1->PortName = sim->Port();
-        QVERIFY(Form1->CommPortDriver1->OpenPort());
+        QVERIFY(OpenMainPort(sim->Port()));
         Form1->ReplyBuffer.clear();
         Form1->MapSnapshot.clear();
         Form4->CheckBox1->setChecked(false);
         Form4->CheckBox2->setChecked(false);
-        ClearGrid();
+        SetDataCells(QString());
         Form4->StringGrid1->setCurrentCell(1, 1);
-        Form4->show();
-        Form4->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form4));
-        Form4->StringGrid1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
+        FocusMapEditor();
     }
     void cleanup()
     {
@@ -113,7 +94,7 @@ private slots:
     void readEditCellSaveAndReadAgain()
     {
         ReadFromDevice();
-        QCOMPARE(GridTable(), DeviceTable());
+        QCOMPARE(DataCells(), DeviceTable());
         // Three edits: a step key, typed digits in the last cell, a popup step.
         QTest::keyClick(Form4->StringGrid1, 'e');
         Form4->StringGrid1->setCurrentCell(25, 35);
@@ -131,15 +112,15 @@ private slots:
         Form4->Button1Click();
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (0)"));
         QVERIFY(Form4->Button1->isEnabled()); // the save leaves its button as it was
-        QCOMPARE(Form1->MapSnapshot, GridTable());
+        QCOMPARE(Form1->MapSnapshot, DataCells());
         ExpectMainTimersRunning(true);
         QTRY_COMPARE(TableWrites(sim->Commands()), expected);
-        QTRY_COMPARE(DeviceTable(), GridTable());
+        QTRY_COMPARE(DeviceTable(), DataCells());
 
-        const QStringList saved = GridTable();
-        ClearGrid();
+        const QStringList saved = DataCells();
+        SetDataCells(QString());
         ReadFromDevice();
-        QCOMPARE(GridTable(), saved);
+        QCOMPARE(DataCells(), saved);
         QCOMPARE(Form4->Cell(35, 25), QStringLiteral("07"));
     }
 
@@ -181,7 +162,7 @@ private slots:
         QCOMPARE(Form4->windowTitle(), Form1->MapCaption);
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (0)"));
         QVERIFY(!Form4->Button1->isEnabled());
-        QCOMPARE(Form1->MapSnapshot, GridTable());
+        QCOMPARE(Form1->MapSnapshot, DataCells());
 
         QStringList expected;
         for (int n = 1; n <= MapColumns; ++n) {
@@ -191,7 +172,7 @@ private slots:
             expected.append(QStringLiteral("s%1,%2~").arg(n).arg(values.join(QLatin1Char(','))));
         }
         QTRY_COMPARE(TableWrites(sim->Commands()), expected);
-        QTRY_COMPARE(DeviceTable(), GridTable());
+        QTRY_COMPARE(DeviceTable(), DataCells());
     }
 
     void incompleteSnapshotSendsNothing_data()

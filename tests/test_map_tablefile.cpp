@@ -4,8 +4,9 @@
 #include "map/MapRules.h"
 #include "map/Unit4.h"
 #include "support/FakeDialogs.h"
+#include "support/MapFixture.h"
 #include "support/TestMain.h"
-#include "toolkit/Guard.h"
+#include "support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,47 +14,7 @@
 #include <QTest>
 #include <memory>
 
-using Lines = QList<QByteArray>;
-
 namespace {
-
-QString TableValue(int column, int row) { return QString::number((column * 7 + row * 11) % 250); }
-
-void ReadTable()
-{
-    Form4->Button2Click();
-    for (int c = 0; c < MapColumns; ++c) {
-        QStringList values;
-        for (int r = 0; r < MapRows; ++r)
-            values.append(TableValue(c, r));
-        Guarded([&] { Form1->CommPortDriver1ReceiveData("e" + QByteArray::number(c) + "," + values.join(',').toLatin1() + "~"); });
-    }
-}
-
-// The data cells in column order, as the file holds them.
-QStringList DataCells()
-{
-    QStringList cells;
-    for (int c = 1; c <= MapColumns; ++c)
-        for (int r = 1; r <= MapRows; ++r)
-            cells.append(Form4->Cell(c, r));
-    return cells;
-}
-
-void SetDataCells(const QString& text)
-{
-    for (int c = 1; c <= MapColumns; ++c)
-        for (int r = 1; r <= MapRows; ++r)
-            Form4->SetCell(c, r, text);
-}
-
-QByteArray Joined(const Lines& lines, const QByteArray& brk)
-{
-    QByteArray text;
-    for (const QByteArray& line : lines)
-        text += line + brk;
-    return text;
-}
 
 // A table of 875 lines: line k is "k mod 256".
 Lines NumberedLines(int count = MapCells)
@@ -68,13 +29,6 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace

@@ -7,11 +7,12 @@
 #include "params/Unit11.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
+#include "support/SensorFixture.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "toolkit/Exceptions.h"
-#include "toolkit/Guard.h"
 
 #include <QFocusEvent>
 #include <QLocale>
@@ -19,34 +20,8 @@
 #include <memory>
 
 namespace {
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
-QStringList Table()
-{
-    QStringList texts;
-    for (const QLineEdit* box : Form11->TableBoxes())
-        texts.append(box->text());
-    return texts;
-}
-
-void SetTable(const QStringList& texts)
-{
-    const QList<QLineEdit*> rows = Form11->TableBoxes();
-    for (int n = 0; n < rows.size(); ++n)
-        rows[n]->setText(texts.value(n));
-}
-
-QStringList Numbers(int first, int step, int count = 17)
-{
-    QStringList texts;
-    for (int i = 0; i < count; ++i)
-        texts.append(QString::number(first + step * i));
-    return texts;
-}
-
+QStringList Table() { return BoxTexts(Form11->TableBoxes()); }
+void SetTable(const QStringList& texts) { SetBoxTexts(Form11->TableBoxes(), texts); }
 } // namespace
 
 class AirTempTest : public QObject {
@@ -56,20 +31,13 @@ class AirTempTest : public QObject {
     void OpenPeer()
     {
         peer = std::make_unique<PtyPeer>();
-        Form1->CommPortDriver1->PortName = peer->Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(peer->Port()));
     }
 
 private slots:
     void init()
     {
-        Form1->Timer1->setEnabled(false);
-        Form1->Timer2->setEnabled(false);
-        Form1->second_disable->setEnabled(false);
-        Form1->Timer1->setInterval(2000);
-        Form1->UpdateInterval = 300;
-        Form1->Greeted = true; // the sensor windows are opened on a greeted link
+        QuietGreetedMainWindow(); // the sensor windows are opened on a greeted link
         Form11->hide();
         Form11->Timer1->setEnabled(false);
         SetTable(Numbers(120, -10));
@@ -81,8 +49,7 @@ private slots:
     }
     void cleanup()
     {
-        if (Form1->CommPortDriver1->IsPortOpen())
-            Form1->CommPortDriver1->ClosePort();
+        CloseMainPort();
         peer.reset();
         QLocale::setDefault(QLocale::c());
         init();
@@ -297,9 +264,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY(sim.Start());
-        Form1->CommPortDriver1->PortName = sim.Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(sim.Port()));
         SetTable(QStringList(17, "1"));
         Form11->Button1Click();
         QTRY_COMPARE_WITH_TIMEOUT(Table(), Numbers(120, -10), 5000);

@@ -8,25 +8,20 @@
 #include "params/Unit2.h"
 #include "params/Unit8.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
+#include "support/ServiceCodeSettings.h"
 #include "support/TestMain.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Forms.h"
-#include "toolkit/Guard.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 namespace {
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
 // Types into an edit box key by key; "\b" is Backspace, "\r" Enter.
 void Type(QLineEdit* edit, const QString& keys)
 {
@@ -78,8 +73,7 @@ class ParamsDialogsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PtyPeer> peer;
-    QTemporaryDir settingsDir;
-    QByteArray savedSettings;
+    ServiceCodeSettings settings;
 
     // What the device has received: waits for that many bytes, then briefly
     // for any more.
@@ -89,39 +83,24 @@ class ParamsDialogsTest : public QObject {
         return got + peer->Read(1, 50);
     }
 
-    void StopMainTimers()
-    {
-        Form1->Timer1->setEnabled(false);
-        Form1->Timer1->setInterval(2000);
-        Form1->Timer2->setEnabled(false);
-        Form1->second_disable->setEnabled(false);
-    }
-
 private slots:
     void initTestCase()
     {
         peer = std::make_unique<PtyPeer>();
         QVERIFY(peer->IsValid());
-        Form1->CommPortDriver1->PortName = peer->Port();
-        QVERIFY(Form1->CommPortDriver1->OpenPort());
-        // The service dialog's codes for these tests: the longer begins with the shorter.
-        savedSettings = qgetenv("KOVA_WRITER_SETTINGS");
-        QFile ini(settingsDir.filePath("kova-writer.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nServiceCodeShort=" + AccessCodeHash("Kv7", "a1").toLatin1()
-                  + "\nServiceCodeLong=" + AccessCodeHash("Kv7q", "b2").toLatin1() + "\n");
-        ini.close();
-        qputenv("KOVA_WRITER_SETTINGS", ini.fileName().toLocal8Bit());
+        QVERIFY(OpenMainPort(peer->Port()));
+        QVERIFY(settings.Install());
     }
     void cleanupTestCase()
     {
         Form1->CommPortDriver1->ClosePort();
-        qputenv("KOVA_WRITER_SETTINGS", savedSettings);
+        settings.Restore();
         ResetDialogs();
     }
     void init()
     {
         StopMainTimers();
+        Form1->Timer1->setInterval(2000);
         Form1->ReplyBuffer.clear();
         ResetDialogs();
         Received(0);

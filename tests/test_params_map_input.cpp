@@ -6,12 +6,14 @@
 #include "params/SensorRules.h"
 #include "params/Unit11.h"
 #include "params/Unit9.h"
+#include "support/ChartFixture.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
+#include "support/SensorFixture.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "toolkit/Exceptions.h"
-#include "toolkit/Guard.h"
 
 #include <QFocusEvent>
 #include <QLocale>
@@ -19,25 +21,8 @@
 #include <memory>
 
 namespace {
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
-QStringList Table()
-{
-    QStringList texts;
-    for (const QLineEdit* box : Form9->TableBoxes())
-        texts.append(box->text());
-    return texts;
-}
-
-void SetTable(const QStringList& texts)
-{
-    const QList<QLineEdit*> rows = Form9->TableBoxes();
-    for (int n = 0; n < rows.size(); ++n)
-        rows[n]->setText(texts.value(n));
-}
+QStringList Table() { return BoxTexts(Form9->TableBoxes()); }
+void SetTable(const QStringList& texts) { SetBoxTexts(Form9->TableBoxes(), texts); }
 
 // The rows (1..17) whose box is sky blue.
 QList<int> Highlighted(const QList<QLineEdit*>& boxes = Form9->TableBoxes())
@@ -51,29 +36,8 @@ QList<int> Highlighted(const QList<QLineEdit*>& boxes = Form9->TableBoxes())
     return rows;
 }
 
-QStringList ChartLabels()
-{
-    QStringList labels;
-    for (int i = 0; i < Form9->Series1->Count(); ++i)
-        labels.append(Form9->Series1->Label(i));
-    return labels;
-}
-
-QList<double> ChartValues()
-{
-    QList<double> values;
-    for (int i = 0; i < Form9->Series1->Count(); ++i)
-        values.append(Form9->Series1->Value(i));
-    return values;
-}
-
-QStringList Numbers(int first, int step, int count = 17)
-{
-    QStringList texts;
-    for (int i = 0; i < count; ++i)
-        texts.append(QString::number(first + step * i));
-    return texts;
-}
+QStringList ChartLabels() { return SeriesLabels(Form9->Series1); }
+QList<double> ChartValues() { return SeriesValues(Form9->Series1); }
 
 void Leave(QLineEdit* box)
 {
@@ -89,20 +53,13 @@ class MapInputTest : public QObject {
     void OpenPeer()
     {
         peer = std::make_unique<PtyPeer>();
-        Form1->CommPortDriver1->PortName = peer->Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(peer->Port()));
     }
 
 private slots:
     void init()
     {
-        Form1->Timer1->setEnabled(false);
-        Form1->Timer2->setEnabled(false);
-        Form1->second_disable->setEnabled(false);
-        Form1->Timer1->setInterval(2000);
-        Form1->UpdateInterval = 300;
-        Form1->Greeted = true; // the sensor windows are opened on a greeted link
+        QuietGreetedMainWindow(); // the sensor windows are opened on a greeted link
         Form9->hide();
         Form9->Timer1->setEnabled(false);
         Form9->CheckBox1->setChecked(false);
@@ -121,8 +78,7 @@ private slots:
     }
     void cleanup()
     {
-        if (Form1->CommPortDriver1->IsPortOpen())
-            Form1->CommPortDriver1->ClosePort();
+        CloseMainPort();
         peer.reset();
         QLocale::setDefault(QLocale::c());
         init();
@@ -569,9 +525,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY(sim.Start());
-        Form1->CommPortDriver1->PortName = sim.Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(sim.Port()));
         Form9->Edit1->setText("999");
         Form9->Button1Click();
         QTRY_VERIFY_WITH_TIMEOUT(Form9->Edit1->text() != QLatin1String("510"), 5000);

@@ -8,21 +8,15 @@
 #include "params/Unit2.h"
 #include "params/Unit8.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
+#include "support/ServiceCodeSettings.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 namespace {
-void StopMainTimers()
-{
-    Form1->Timer1->setEnabled(false);
-    Form1->Timer2->setEnabled(false);
-    Form1->second_disable->setEnabled(false);
-}
-
 // Replaces a box's text by typing.
 void Retype(QLineEdit* edit, const QString& keys)
 {
@@ -76,8 +70,7 @@ class ParamsSimTest : public QObject {
     Q_OBJECT
 
     SimProcess sim;
-    QTemporaryDir settingsDir;
-    QByteArray savedSettings;
+    ServiceCodeSettings settings;
 
     bool Logged(const QString& command)
     {
@@ -89,20 +82,13 @@ private slots:
     {
         QVERIFY(sim.Start());
         StopMainTimers();
-        Form1->CommPortDriver1->PortName = sim.Port();
-        QVERIFY(Form1->CommPortDriver1->OpenPort());
-        savedSettings = qgetenv("KOVA_WRITER_SETTINGS");
-        QFile ini(settingsDir.filePath("kova-writer.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nServiceCodeShort=" + AccessCodeHash("Kv7", "a1").toLatin1()
-                  + "\nServiceCodeLong=" + AccessCodeHash("Kv7q", "b2").toLatin1() + "\n");
-        ini.close();
-        qputenv("KOVA_WRITER_SETTINGS", ini.fileName().toLocal8Bit());
+        QVERIFY(OpenMainPort(sim.Port()));
+        QVERIFY(settings.Install());
     }
     void cleanupTestCase()
     {
         Form1->CommPortDriver1->ClosePort();
-        qputenv("KOVA_WRITER_SETTINGS", savedSettings);
+        settings.Restore();
         sim.Stop();
     }
     void init()

@@ -4,22 +4,17 @@
 #include "app/Unit1.h"
 #include "params/Unit10.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "toolkit/Exceptions.h"
-#include "toolkit/Guard.h"
 
 #include <QLocale>
 #include <QTest>
 #include <memory>
 
 namespace {
-void Receive(const QByteArray& bytes)
-{
-    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
-}
-
 struct Readouts {
     int bar1, bar2;
     QString percent, raw, volts;
@@ -65,9 +60,7 @@ class ThrottleTest : public QObject {
     void OpenPeer()
     {
         peer = std::make_unique<PtyPeer>();
-        Form1->CommPortDriver1->PortName = peer->Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(peer->Port()));
     }
     // One live reading, then one tick of the dialog's poll.
     void ReadingThenTick(int raw)
@@ -95,12 +88,7 @@ private slots:
 
     void init()
     {
-        Form1->Timer1->setEnabled(false);
-        Form1->Timer2->setEnabled(false);
-        Form1->second_disable->setEnabled(false);
-        Form1->Timer1->setInterval(2000);
-        Form1->UpdateInterval = 300;
-        Form1->Greeted = true; // the sensor windows are opened on a greeted link
+        QuietGreetedMainWindow(); // the sensor windows are opened on a greeted link
         Form10->hide();
         Form10->Timer1->setEnabled(false);
         Form10->Timer2->setEnabled(false);
@@ -116,8 +104,7 @@ private slots:
     }
     void cleanup()
     {
-        if (Form1->CommPortDriver1->IsPortOpen())
-            Form1->CommPortDriver1->ClosePort();
+        CloseMainPort();
         peer.reset();
         QLocale::setDefault(QLocale::c());
         init();
@@ -378,9 +365,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY(sim.Start());
-        Form1->CommPortDriver1->PortName = sim.Port();
-        Form1->CommPortDriver1->OpenPort();
-        QVERIFY(Form1->CommPortDriver1->IsPortOpen());
+        QVERIFY(OpenMainPort(sim.Port()));
         Form10->Edit1->clear();
         Form10->button3Click();
         QTRY_COMPARE_WITH_TIMEOUT(Limits(), (QPair<QString, QString>{"20", "235"}), 5000);

@@ -1,0 +1,11 @@
+#pragma once
+// A chart series' points as the tests compare them.
+#include <QList>
+#include <QStringList>
+
+class TChartSeries;
+
+// The labels of the series' points, in order.
+QStringList SeriesLabels(const TChartSeries* series);
+// The values of the series' points, in order.
+QList<double> SeriesValues(const TChartSeries* series);

@@ -1,0 +1,37 @@
+#include "support/LinkFixture.h"
+
+#include "app/Unit1.h"
+#include "toolkit/Guard.h"
+
+void Receive(const QByteArray& bytes)
+{
+    Guarded([&] { Form1->CommPortDriver1ReceiveData(bytes); });
+}
+
+bool OpenMainPort(const QString& port)
+{
+    Form1->CommPortDriver1->PortName = port;
+    Form1->CommPortDriver1->OpenPort();
+    return Form1->CommPortDriver1->IsPortOpen();
+}
+
+void CloseMainPort()
+{
+    if (Form1->CommPortDriver1->IsPortOpen())
+        Form1->CommPortDriver1->ClosePort();
+}
+
+void StopMainTimers()
+{
+    Form1->Timer1->setEnabled(false);
+    Form1->Timer2->setEnabled(false);
+    Form1->second_disable->setEnabled(false);
+}
+
+void QuietGreetedMainWindow()
+{
+    StopMainTimers();
+    Form1->Timer1->setInterval(2000);
+    Form1->UpdateInterval = 300;
+    Form1->Greeted = true;
+}

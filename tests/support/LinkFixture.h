@@ -1,0 +1,22 @@
+#pragma once
+// The main window's link as the tests drive it: replies fed through its
+// dispatcher, its port opened on a pseudo-terminal or the simulator, its
+// timers kept still.
+#include <QByteArray>
+#include <QString>
+
+// Bytes from the device, through the dispatcher as the serial component
+// delivers them; a failing reply shows the error box.
+void Receive(const QByteArray& bytes);
+
+// Points the main window's port at this device and opens it; true once it is open.
+bool OpenMainPort(const QString& port);
+// Closes the main window's port if it is open.
+void CloseMainPort();
+
+// Stops the main window's live-data poll, its liveness watch and its
+// one-second pause.
+void StopMainTimers();
+// The main window as a sensor window finds it: its timers stopped, the poll
+// at the greeting period, a greeted link with a device period of 300 ms.
+void QuietGreetedMainWindow();
