@@ -6,6 +6,7 @@
 #include "link/ReplyTable.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
+#include "toolkit/Random.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
@@ -13,6 +14,8 @@
 #include <QStyle>
 
 TForm1* Form1 = nullptr;
+
+const QString NameAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 
 TForm1::TForm1()
     : RewriteSamples(875),
@@ -151,6 +154,20 @@ void TForm1::closeEvent(QCloseEvent* event)
     // Closing the main window ends the program, whatever else is open.
     event->accept();
     QCoreApplication::quit();
+}
+
+QString TForm1::RandomName(int len) const
+{
+    if (len <= 0)
+        return {};
+    const qsizetype count = len > NameAlphabet.size() ? NameAlphabet.size() - 1 : len;
+    QString name;
+    while (name.size() < count) {
+        const QChar c = NameAlphabet.at(ProgramRandom().bounded(int(NameAlphabet.size())));
+        if (!name.contains(c))
+            name.append(c);
+    }
+    return name;
 }
 
 void TForm1::Send(const QByteArray& command) { CommPortDriver1->SendText(command); }

@@ -117,6 +117,10 @@ public:
     // check does not end a healthy link.
     void RestartLinkTimers();
 
+    // Len distinct characters of NameAlphabet in the order drawn; 61 when Len
+    // is above 62, empty when Len is 0 or less. Names the firmware update's files.
+    QString RandomName(int len) const;
+
     // Sends one command through the serial component; the result is not looked at.
     void Send(const QByteArray& command);
 
@@ -140,3 +144,6 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The 62 letters and digits that random names are drawn from.
+extern const QString NameAlphabet;

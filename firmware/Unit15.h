@@ -6,7 +6,6 @@
 #include "ui_Unit15.h"
 
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,25 +13,8 @@
 
 class QPlainTextEdit;
 
-// File errors of the update's copies: "File not found", "File access denied"
-// or "I/O error %d", from the system's error number.
-class EInOutError : public Exception {
-public:
-    explicit EInOutError(int errnoCode);
-};
-
 // The platform's temporary folder followed by "/", looked up at each call.
 QString TempFolder();
-
-// The 62 letters and digits the random names are drawn from.
-extern const QString NameAlphabet;
-// The one pseudo-random generator of the update: the names and the gauge steps.
-QRandomGenerator& UpdateRandom();
-// A whole number from low to high, both included, drawn evenly.
-int RandomRange(int low, int high);
-// Len distinct characters of NameAlphabet in the order drawn; 61 when Len is
-// above 62, empty when Len is 0 or less.
-QString RandomName(int len);
 
 // Where a carried file's resource is read from; tests may point a name elsewhere.
 extern std::function<QString(const QString& name)> CarriedResourcePath;

@@ -202,7 +202,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, expected);
         QCOMPARE(NameAlphabet.size(), 62);
-        const QString name = RandomName(length);
+        const QString name = Form1->RandomName(length);
         QCOMPARE(name.size(), expected);
         QSet<QChar> seen;
         for (QChar c : name) {

@@ -1,5 +1,6 @@
 #include "toolkit/Exceptions.h"
 
+#include <cerrno>
 #include <cstring>
 
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
@@ -29,3 +30,12 @@ EOSError::EOSError(int code, const QString& systemText)
     : Exception(QStringLiteral("System Error.  Code: %1.\r\n%2").arg(code).arg(systemText)), code_(code) {}
 
 EOSError::EOSError(int errnoCode) : EOSError(errnoCode, QString::fromLocal8Bit(std::strerror(errnoCode))) {}
+
+EInOutError::EInOutError(int errnoCode)
+    : Exception(errnoCode == ENOENT                          ? QStringLiteral("File not found")
+                    : errnoCode == EACCES || errnoCode == EPERM ? QStringLiteral("File access denied")
+                                                                : QStringLiteral("I/O error %1").arg(errnoCode))
+{
+}
+
+EResNotFound::EResNotFound(const QString& name) : Exception(QStringLiteral("Resource %1 not found").arg(name)) {}

@@ -57,3 +57,16 @@ public:
 private:
     int code_;
 };
+
+// File errors of plain file copies, from the system's error number:
+// "File not found", "File access denied" or "I/O error %d".
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int errnoCode);
+};
+
+// "Resource %s not found"
+class EResNotFound : public Exception {
+public:
+    explicit EResNotFound(const QString& name);
+};
