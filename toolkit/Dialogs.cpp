@@ -21,8 +21,9 @@ public:
     QString OpenFileName(const FileDialogOptions& options) override
     {
         QFileDialog dialog(nullptr, options.title, QString(), options.filter);
+        // A typed name need not exist: opening it then fails with the file error.
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(QFileDialog::AnyFile);
         return Run(dialog, options);
     }
     QString SaveFileName(const FileDialogOptions& options) override
