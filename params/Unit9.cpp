@@ -25,8 +25,8 @@ QString ClampedWholeNumber(const QString& text, int upper)
     return IntToStr(value > upper ? upper : value < 0 ? 0 : value);
 }
 
-// The left axis carries a label every 50 kPa; the 17 voltage labels of the
-// bottom axis stand upright so that each of them fits.
+// The left axis carries a label every 50 kPa, each shown whole; the 17 voltage
+// labels of the bottom axis stand upright so that each of them fits.
 void SetUpAxes(TDBChart* chart)
 {
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical))
@@ -34,6 +34,7 @@ void SetUpAxes(TDBChart* chart)
             values->setTickType(QValueAxis::TicksDynamic);
             values->setTickAnchor(0);
             values->setTickInterval(50);
+            values->setTruncateLabels(false); // the narrow chart would cut the kPa labels to "..."
         }
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal)) {
         QFont font = axis->labelsFont();
