@@ -226,12 +226,14 @@ private slots:
     void mainOptionsReplyIsASignOfLife()
     {
         Clock::Advance(5000);
+        const qint64 before = Clock::Now();
         Receive("g~"); // fails at its first field, after the refresh
-        QCOMPARE(Form1->LastReplyTime, Clock::Now());
+        const qint64 refreshed = Form1->LastReplyTime;
+        QVERIFY(refreshed >= before && refreshed <= Clock::Now());
         QCOMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (0)"});
         Clock::Advance(5000);
         Receive("d1,2,1~n1,2,3~b5~");
-        QVERIFY(Form1->LastReplyTime < Clock::Now());
+        QCOMPARE(Form1->LastReplyTime, refreshed); // no other parameter reply is a sign of life
     }
 
     void savingTheDelayKeepsThePollPeriod()
