@@ -315,7 +315,8 @@ private slots:
         QTest::qWait(500);
         Form1->disable1sec();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->isEnabled(), 3000);
-        QVERIFY2(clock.elapsed() < 1400, "the second save lengthened the pause");
+        // On time at 1000 ms; a lengthened pause would end at 1500 ms or later.
+        QVERIFY2(clock.elapsed() < 1450, "the second save lengthened the pause");
         QVERIFY(!Form1->second_disable->isEnabled());
     }
 

@@ -9,6 +9,7 @@
 #include "support/FakeDialogs.h"
 
 #include <QCategoryAxis>
+#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QLocale>
 #include <QTest>
@@ -116,14 +117,23 @@ private slots:
 
     void timerKeepsItsCountWhenSetToWhatItHas()
     {
-        TTimer timer(nullptr, 100, false);
+        TTimer timer(nullptr, 300, false);
         int ticks = 0;
-        timer.OnTimer = [&] { ++ticks; };
+        qint64 firstTick = -1;
+        QElapsedTimer clock;
+        timer.OnTimer = [&] {
+            if (firstTick < 0)
+                firstTick = clock.elapsed();
+            ++ticks;
+        };
+        clock.start();
         timer.setEnabled(true);
-        QTest::qWait(60);
+        QTest::qWait(250);
         timer.setEnabled(true);   // no restart
-        timer.setInterval(100);   // no restart
-        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 90);
+        timer.setInterval(300);   // no restart
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 2000);
+        // On time at 300 ms; a restarted count would tick at 550 ms or later.
+        QVERIFY2(firstTick < 500, qPrintable(QStringLiteral("first tick at %1 ms").arg(firstTick)));
         timer.setInterval(0);     // never ticks
         QVERIFY(timer.isEnabled());
         QTest::qWait(50);
