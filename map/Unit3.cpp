@@ -6,6 +6,7 @@
 #include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 
 TForm3* Form3 = nullptr;
@@ -21,6 +22,11 @@ void SetUpChart(TDBChart* chart, const QString& bottomTitle)
     chart->setFrameShape(QFrame::NoFrame);
     chart->SetBottomTitle(bottomTitle);
     chart->SetLeftTitle(QStringLiteral("PWM"));
+    // 35 pressures or 25 speeds along 650 pixels: the labels stand upright so that each shows whole.
+    for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal)) {
+        axis->setLabelsAngle(-90);
+        axis->setTruncateLabels(false);
+    }
 }
 
 } // namespace

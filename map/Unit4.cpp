@@ -178,10 +178,12 @@ TForm4::TForm4()
     QPalette red = CheckBox2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     CheckBox2->setPalette(red);
-    // The caption is long for its box: a narrower cut of the font, where there is one.
+    // The captions are long for their boxes (the learning button's grows with its
+    // count): a narrower cut of the font, where there is one.
     QFont narrow = windowFont;
     narrow.setStretch(QFont::SemiCondensed);
     CheckBox2->setFont(narrow);
+    Button3->setFont(narrow);
     Button4->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Button2->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     Button1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
