@@ -330,7 +330,8 @@ void TForm4::StringGrid1DrawCell(TCellCanvas& Canvas, int ACol, int ARow, const 
         Canvas.Brush = HotLight;
         Canvas.FontColor = StringGrid1->palette().color(QPalette::HighlightedText);
     }
-    if (CheckBox1->isChecked() && ACol == Form1->LiveColumn + 1 && ARow == Form1->LiveRow + 1)
+    // Compared on the grid's side: the live cell comes from the device and may lie at the integer limit.
+    if (CheckBox1->isChecked() && ACol - 1 == Form1->LiveColumn && ARow - 1 == Form1->LiveRow)
         Canvas.Brush = Aqua;
     Canvas.Painter->fillRect(Rect, Canvas.Brush);
     Canvas.Painter->setPen(Canvas.FontColor);

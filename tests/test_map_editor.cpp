@@ -1,6 +1,7 @@
 // The map editor window on its real widgets: the read, the change count, the
 // keys and the in-place editor, the popup menu, set-all, painting, closing,
 // and the trace and learning from live data with the updated-cells view.
+#include "app/LiveData.h"
 #include "app/Unit1.h"
 #include "map/MapRules.h"
 #include "map/Unit3.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -83,7 +85,7 @@ void SetLiveCell(int column, int row, int outPwm)
 {
     Form1->LiveColumn = column;
     Form1->LiveRow = row;
-    Form1->LiveCellKey = column * 25 + row + 1;
+    Form1->LiveCellKey = LiveCellKeyOf(column, row);
     Form1->LiveOutPwm = outPwm;
 }
 
@@ -563,6 +565,7 @@ private slots:
         QTest::newRow("row beyond") << 0 << 30 << false;
         QTest::newRow("column beyond") << 40 << 3 << false;
         QTest::newRow("negative") << -1 << 0 << false;
+        QTest::newRow("integer limits") << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() << false;
     }
     void traceFollowsTheLiveCell()
     {
