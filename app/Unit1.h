@@ -77,7 +77,6 @@ public:
     // Configuration transfer.
     void S3Click();
     void U1Click();
-    // --- configuration transfer state begins ---
     QList<QByteArray> ConfigLines; // the line list: configuration lines as the device sent them or the file held them
     QString ConfigSaveName;        // the name last chosen in the save dialog of the download
     QString ConfigOpenName;        // the name last chosen in the open dialog of the upload
@@ -92,7 +91,6 @@ public:
     void StartConfigWatch();
     void StopConfigWatch();
     void ConfigWatchTimer();
-    // --- configuration transfer state ends ---
 
     // Reply handlers, one per reply kind, given the reply's payload.
     void GreetingReply(const QByteArray& payload);            // "q"
