@@ -702,6 +702,3 @@ void TForm4::LearnStep()
         CountChangedCells();
     }
 }
-
-// ---------------------------------------------------------------------------
-// The graph window and the table file.
