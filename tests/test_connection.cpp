@@ -260,14 +260,18 @@ private slots:
         QCOMPARE(Log().first(), QStringLiteral("KOVA Connected."));
         Form1->Button1Click();
 
-        // 0 ms: the poll stops; the liveness check ends the link.
-        ConnectAndGreet("0");
-        QCOMPARE(Form1->Timer1->interval(), 0);
-        QVERIFY(Form1->Timer1->isEnabled());
-        Clock::Advance(4001);
-        Form1->Timer2Timer();
-        QVERIFY(!Form1->CommPortDriver1->IsPortOpen());
-        QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
+        // 0 ms stops the poll, and 5000 ms polls too late: either way the
+        // liveness check ends the link before a live-data reply can come.
+        for (const QByteArray period : {"0", "5000"}) {
+            TestDialogs().Clear();
+            ConnectAndGreet(period);
+            QCOMPARE(Form1->Timer1->interval(), period.toInt());
+            QVERIFY(Form1->Timer1->isEnabled());
+            Clock::Advance(4001);
+            Form1->Timer2Timer();
+            QVERIFY(!Form1->CommPortDriver1->IsPortOpen());
+            QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
+        }
     }
 
     void greetingTimeOut()
