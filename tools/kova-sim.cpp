@@ -149,7 +149,7 @@ std::optional<std::vector<std::string>> readLines(const std::string& path)
 }
 
 // Writes FILE.tmp and renames it over FILE so readers never see half a dump.
-void writeLines(const std::string& path, const std::vector<std::string>& lines)
+void writeBytes(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         return;
@@ -159,12 +159,17 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines)
         std::fprintf(stderr, "kova-sim: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
         return;
     }
-    for (const auto& line : lines) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fputc('\n', f);
-    }
-    if (std::fclose(f) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0)
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0)
         std::fprintf(stderr, "kova-sim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + '\n';
+    writeBytes(path, text);
 }
 
 int defaultCell(int c, int r) { return 10 + 5 * c + 2 * (kRows - 1 - r); }
@@ -211,6 +216,8 @@ struct Options {
     unsigned seed = 1;
     bool exitOnEof = false, reverseColumns = false, noClose = false, silent = false, noGreeting = false;
     bool noise = false, crlf = false;
+    bool bootloader = false, refuseProgramming = false;
+    std::string flashOut;
 };
 
 // A small engine: the throttle wanders, rpm and manifold pressure follow it
@@ -251,6 +258,212 @@ struct Message {
     std::vector<std::string> fields;
 };
 
+// ---------------------------------------------------------------------------
+// Bootloader mode: the device's serial line also reaches an STK500 programmer
+// (protocol version 2) with an ATmega328P behind it.  Every message that
+// starts with the STK500 start byte is the programmer's; everything else is
+// the device's text.
+
+unsigned char u8(char c) { return static_cast<unsigned char>(c); }
+
+constexpr unsigned char kStkStart = 0x1B;
+constexpr unsigned char kStkToken = 0x0E;
+constexpr size_t kStkHeader = 5;          // start, sequence, size (2), token
+constexpr size_t kStkLongestBody = 275;   // the protocol's longest message
+constexpr size_t kFlashBytes = 32 * 1024; // ATmega328P
+constexpr size_t kEepromBytes = 1024;
+constexpr size_t kOldFirmwareBytes = 8 * 1024;
+
+enum : unsigned char {
+    CmdSignOn = 0x01, CmdSetParameter = 0x02, CmdGetParameter = 0x03, CmdLoadAddress = 0x06,
+    CmdEnterProgmode = 0x10, CmdLeaveProgmode = 0x11, CmdChipErase = 0x12, CmdProgramFlash = 0x13,
+    CmdReadFlash = 0x14, CmdProgramEeprom = 0x15, CmdReadEeprom = 0x16, CmdProgramFuse = 0x17, CmdReadFuse = 0x18,
+    CmdProgramLock = 0x19, CmdReadLock = 0x1A, CmdReadSignature = 0x1B, CmdReadOscCal = 0x1C, CmdSpiMulti = 0x1D,
+    StatusOk = 0x00, StatusFailed = 0xC0, StatusChecksumError = 0xC1, StatusUnknown = 0xC9, AnswerChecksumError = 0xB0,
+};
+
+// How much of a receive buffer that starts with the start byte one message
+// takes: 0 while the message is still incomplete, npos when the bytes cannot
+// start a message.
+size_t stkMessageLength(std::string_view rx)
+{
+    if (rx.size() >= 5 && (rx[4] != char(kStkToken)))
+        return std::string_view::npos;
+    if (rx.size() < kStkHeader)
+        return 0;
+    const size_t body = size_t(u8(rx[2])) << 8 | u8(rx[3]);
+    if (body == 0 || body > kStkLongestBody)
+        return std::string_view::npos;
+    return rx.size() >= kStkHeader + body + 1 ? kStkHeader + body + 1 : 0;
+}
+
+std::string stkFrame(unsigned char sequence, const std::string& body)
+{
+    std::string frame{char(kStkStart), char(sequence), char(body.size() >> 8), char(body.size() & 0xFF),
+                      char(kStkToken)};
+    frame += body;
+    char sum = 0;
+    for (char c : frame)
+        sum ^= c;
+    return frame + sum;
+}
+
+class Bootloader {
+public:
+    explicit Bootloader(bool refuse) : refuse_(refuse), flash_(kFlashBytes, '\xff'), eeprom_(kEepromBytes, '\xff')
+    {
+        // The old firmware the update replaces.
+        for (size_t i = 0; i < kOldFirmwareBytes; ++i)
+            flash_[i] = char((i * 7 + 3) & 0xFF);
+    }
+    // The answer to one whole message, framed.
+    std::string answer(std::string_view message);
+    const std::string& flash() const { return flash_; }
+    bool flashChanged() const { return flashChanged_; }
+    void flashSaved() { flashChanged_ = false; }
+
+private:
+    std::string command(std::string_view body);
+    unsigned char ispByte(const std::string_view instruction) const;
+    static bool programming(unsigned char cmd) { return cmd >= CmdEnterProgmode && cmd <= CmdSpiMulti && cmd != CmdLeaveProgmode; }
+
+    bool refuse_;
+    std::string flash_, eeprom_;
+    unsigned char parameters_[256] = {};
+    unsigned char lowFuse_ = 0xFF, highFuse_ = 0xDA, extFuse_ = 0xFD, lock_ = 0xFF;
+    size_t address_ = 0; // in words for the flash, in bytes for the EEPROM
+    bool flashChanged_ = false;
+};
+
+std::string Bootloader::answer(std::string_view message)
+{
+    const unsigned char sequence = u8(message[1]);
+    char sum = 0;
+    for (char c : message)
+        sum ^= c;
+    if (sum != 0) {
+        diag("stk500: checksum error");
+        return stkFrame(sequence, {char(AnswerChecksumError), char(StatusChecksumError)});
+    }
+    const std::string_view body = message.substr(kStkHeader, message.size() - kStkHeader - 1);
+    diag("stk500 <- %s", shown(body).c_str());
+    std::string reply = command(body);
+    diag("stk500 -> %s", shown(reply).c_str());
+    return stkFrame(sequence, reply);
+}
+
+// The byte an ISP instruction clocks out in its last position.
+unsigned char Bootloader::ispByte(const std::string_view in) const
+{
+    if (in.size() < 4)
+        return 0;
+    const unsigned char op = u8(in[0]), second = u8(in[1]), third = u8(in[2]);
+    static const unsigned char signature[3] = {0x1E, 0x95, 0x0F};
+    const size_t word = size_t(second) << 8 | third;
+    switch (op) {
+    case 0x30: return signature[std::min(third & 3, 2)];
+    case 0x38: return 0x9A; // calibration byte
+    case 0x50: return second == 0x08 ? extFuse_ : lowFuse_;
+    case 0x58: return second == 0x08 ? highFuse_ : lock_;
+    case 0x20: return u8(flash_[(word * 2) % kFlashBytes]);
+    case 0x28: return u8(flash_[(word * 2 + 1) % kFlashBytes]);
+    case 0xA0: return u8(eeprom_[word % kEepromBytes]);
+    default: return 0;
+    }
+}
+
+std::string Bootloader::command(std::string_view body)
+{
+    const unsigned char cmd = u8(body[0]);
+    auto ok = [cmd](std::string data = {}) { return std::string{char(cmd), char(StatusOk)} + data; };
+    auto at = [&body](size_t i) { return i < body.size() ? u8(body[i]) : 0; };
+    if (refuse_ && programming(cmd))
+        return {char(cmd), char(StatusFailed)};
+    switch (cmd) {
+    case CmdSignOn: return ok(std::string("\x08" "STK500_2"));
+    case CmdSetParameter:
+        parameters_[at(1)] = at(2);
+        return ok();
+    case CmdGetParameter: {
+        static const std::pair<unsigned char, unsigned char> defaults[] = {
+            {0x90, 2}, {0x91, 2}, {0x92, 0x0A}, {0x94, 50}, {0x95, 50}, {0x98, 1}, {0x9A, 0xFF}};
+        unsigned char value = parameters_[at(1)];
+        for (auto [param, fallback] : defaults)
+            if (param == at(1) && value == 0)
+                value = fallback;
+        return ok(std::string(1, char(value)));
+    }
+    case CmdLoadAddress:
+        address_ = size_t(at(2)) << 16 | size_t(at(3)) << 8 | at(4);
+        return ok();
+    case CmdEnterProgmode:
+    case CmdLeaveProgmode: return ok();
+    case CmdChipErase:
+        std::fill(flash_.begin(), flash_.end(), '\xff');
+        std::fill(eeprom_.begin(), eeprom_.end(), '\xff');
+        lock_ = 0xFF;
+        flashChanged_ = true;
+        return ok();
+    case CmdProgramFlash:
+    case CmdProgramEeprom: {
+        const size_t count = size_t(at(1)) << 8 | at(2);
+        if (body.size() < 10 + count)
+            return {char(cmd), char(StatusFailed)};
+        std::string& memory = cmd == CmdProgramFlash ? flash_ : eeprom_;
+        const size_t start = cmd == CmdProgramFlash ? address_ * 2 : address_;
+        // Flash cells only lose bits until the next erase.
+        for (size_t i = 0; i < count; ++i) {
+            char& cell = memory[(start + i) % memory.size()];
+            cell = cmd == CmdProgramFlash ? char(cell & body[10 + i]) : body[10 + i];
+        }
+        address_ += cmd == CmdProgramFlash ? count / 2 : count;
+        flashChanged_ = flashChanged_ || cmd == CmdProgramFlash;
+        return ok();
+    }
+    case CmdReadFlash:
+    case CmdReadEeprom: {
+        const size_t count = size_t(at(1)) << 8 | at(2);
+        const std::string& memory = cmd == CmdReadFlash ? flash_ : eeprom_;
+        const size_t start = cmd == CmdReadFlash ? address_ * 2 : address_;
+        std::string data;
+        for (size_t i = 0; i < count; ++i)
+            data += memory[(start + i) % memory.size()];
+        address_ += cmd == CmdReadFlash ? count / 2 : count;
+        return ok(data + char(StatusOk));
+    }
+    case CmdProgramFuse:
+    case CmdProgramLock: {
+        const unsigned char second = at(2), value = at(4);
+        if (cmd == CmdProgramLock)
+            lock_ = value;
+        else
+            (second == 0xA0 ? lowFuse_ : second == 0xA8 ? highFuse_ : extFuse_) = value;
+        return ok(std::string(1, char(StatusOk)));
+    }
+    case CmdReadFuse:
+    case CmdReadLock:
+    case CmdReadSignature:
+    case CmdReadOscCal: return ok(std::string{char(ispByte(body.substr(2))), char(StatusOk)});
+    case CmdSpiMulti: {
+        const size_t rxCount = at(2), rxStart = at(3);
+        const std::string_view tx = body.substr(std::min<size_t>(4, body.size()));
+        // The target echoes the instruction one byte late and clocks out its result last.
+        std::string clocked(std::max(tx.size(), size_t(4)), '\0');
+        for (size_t i = 1; i < tx.size() && i < 3; ++i)
+            clocked[i] = tx[i - 1];
+        clocked[3] = char(ispByte(tx));
+        std::string rx;
+        for (size_t i = 0; i < rxCount; ++i)
+            rx += rxStart + i < clocked.size() ? clocked[rxStart + i] : '\0';
+        return ok(rx + char(StatusOk));
+    }
+    default:
+        diag("stk500: unknown command 0x%02x", cmd);
+        return {char(cmd), char(StatusUnknown)};
+    }
+}
+// ---------------------------------------------------------------------------
+
 class Simulator {
 public:
     explicit Simulator(Options o) : opt_(std::move(o)), rng_(opt_.seed) {}
@@ -272,6 +485,8 @@ private:
     void flush(TimePoint now, bool& blocked);
     void tick(TimePoint now);
     void saveDirty();
+    enum class Stk { None, Incomplete, Taken };
+    Stk takeStkMessage(bool idle);
 
     Block& block(char read) { return *std::find_if(blocks_.begin(), blocks_.end(), [read](auto& b) { return b.read == read; }); }
     long setting(char read, size_t i, long fallback) { return numberOr(block(read).values.at(i), fallback); }
@@ -302,6 +517,7 @@ private:
     std::deque<TimePoint> greetings_;
     std::optional<TimePoint> uploadClose_;
     bool tableDirty_ = false, configDirty_ = false;
+    std::optional<Bootloader> boot_;
 };
 
 bool Simulator::setUp()
@@ -394,6 +610,10 @@ bool Simulator::setUp()
 
     writeLines(opt_.tableOut, table_);
     writeLines(opt_.configOut, config_);
+    if (opt_.bootloader) {
+        boot_.emplace(opt_.refuseProgramming);
+        writeBytes(opt_.flashOut, boot_->flash());
+    }
     return true;
 }
 
@@ -402,6 +622,8 @@ void Simulator::tearDown()
     saveDirty();
     writeLines(opt_.tableOut, table_);
     writeLines(opt_.configOut, config_);
+    if (boot_)
+        writeBytes(opt_.flashOut, boot_->flash());
     if (!opt_.link.empty()) {
         // Only remove the link if it is still ours.
         char target[4096];
@@ -494,6 +716,13 @@ void Simulator::parse(bool idle)
             return;
         }
         rx_.erase(0, begin);
+        if (boot_) {
+            const Stk taken = takeStkMessage(idle);
+            if (taken == Stk::Incomplete)
+                return;
+            if (taken == Stk::Taken)
+                continue;
+        }
         size_t end;
         if (rx_[0] == '!') {
             end = rx_.find_first_not_of("0123456789,", 1);
@@ -512,6 +741,38 @@ void Simulator::parse(bool idle)
         rx_.erase(0, end);
         handle(text);
     }
+}
+
+// Bootloader mode: answers a programmer's message at the front of the
+// receive buffer.  Bytes before its start byte that make no text message are
+// dropped, and so is a start byte that begins no message.
+Simulator::Stk Simulator::takeStkMessage(bool idle)
+{
+    const size_t start = rx_.find(char(kStkStart));
+    if (start == std::string::npos)
+        return Stk::None;
+    if (start > 0) {
+        const size_t tilde = rx_.find('~');
+        if (tilde < start)
+            return Stk::None;
+        diag("stk500: dropped %s", shown(rx_.substr(0, start)).c_str());
+        rx_.erase(0, start);
+    }
+    const size_t length = stkMessageLength(rx_);
+    if (length == std::string_view::npos || (length == 0 && idle)) {
+        diag("stk500: dropped a start byte");
+        rx_.erase(0, 1);
+        return Stk::Taken;
+    }
+    if (length == 0)
+        return Stk::Incomplete;
+    send(boot_->answer(std::string_view(rx_).substr(0, length)));
+    rx_.erase(0, length);
+    if (boot_->flashChanged()) {
+        writeBytes(opt_.flashOut, boot_->flash());
+        boot_->flashSaved();
+    }
+    return Stk::Taken;
 }
 
 void Simulator::handle(const std::string& text)
@@ -809,6 +1070,13 @@ void usage(FILE* to)
         "  --crlf                   send CR LF after every reply\n"
         "  --chunk N                write replies in pieces of at most N bytes\n"
         "  --seed N                 random seed for live data and noise (1)\n"
+        "  --bootloader             bootloader mode: besides the text commands, answer every\n"
+        "                           message that starts with 0x1B as an STK500 programmer\n"
+        "                           (protocol version 2) with an ATmega328P, as avrdude\n"
+        "                           -c stk500 -p m328p expects; pair with --version 1.4\n"
+        "  --flash-out FILE         bootloader mode: keep the 32 KiB flash dumped to FILE\n"
+        "  --refuse-programming     bootloader mode: answer every programming command with\n"
+        "                           a failure\n"
         "  --verbose                diagnostics on stderr\n"
         "  --help                   show this text\n",
         to);
@@ -819,7 +1087,7 @@ bool parseOptions(int argc, char** argv, Options& o)
     enum {
         Link = 256, ExitOnEof, Version, Serial, Period, LiveCell, LiveOut, TableIn, TableOut, ConfigIn, ConfigOut,
         ConfigLines, OutOfOrder, NoClose, Log, Silent, SilentAfter, GreetingDelay, NoGreeting, Noise, Crlf, Chunk,
-        Seed, Verbose, Help
+        Seed, Verbose, Help, BootloaderMode, FlashOut, RefuseProgramming
     };
     static const option longOptions[] = {
         {"link", required_argument, nullptr, Link},
@@ -846,6 +1114,9 @@ bool parseOptions(int argc, char** argv, Options& o)
         {"chunk", required_argument, nullptr, Chunk},
         {"seed", required_argument, nullptr, Seed},
         {"verbose", no_argument, nullptr, Verbose},
+        {"bootloader", no_argument, nullptr, BootloaderMode},
+        {"flash-out", required_argument, nullptr, FlashOut},
+        {"refuse-programming", no_argument, nullptr, RefuseProgramming},
         {"help", no_argument, nullptr, Help},
         {nullptr, 0, nullptr, 0},
     };
@@ -909,10 +1180,16 @@ bool parseOptions(int argc, char** argv, Options& o)
             o.seed = unsigned(n);
             break;
         case Verbose: g_verbose = true; break;
+        case BootloaderMode: o.bootloader = true; break;
+        case FlashOut: o.flashOut = arg; break;
+        case RefuseProgramming: o.refuseProgramming = true; break;
         case Help: usage(stdout); std::exit(0);
         default: return false;
         }
     }
+    // The programmer's options belong to the bootloader mode.
+    if (!o.bootloader && (o.refuseProgramming || !o.flashOut.empty()))
+        return false;
     return optind == argc;
 }
 
