@@ -8,34 +8,38 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 
-// The platform's temporary folder followed by "/", looked up at each call.
-QString TempFolder();
-
 // Where a carried file's resource is read from; tests may point a name elsewhere.
 extern std::function<QString(const QString& name)> CarriedResourcePath;
-// Writes the named carried resource whole, prefix included, to path, replacing
-// a file of that name. A missing resource raises "Resource %s not found", a
-// file that cannot be created "Cannot create file "%s". %s".
+// Writes the named carried resource whole, prefix included, to a new file at
+// path, readable by its owner only; an entry of that name already there (a
+// file, a link, a folder) is neither followed nor replaced. A missing
+// resource raises "Resource %s not found", a file that cannot be created
+// "Cannot create file "%s". %s".
 void WriteCarriedResource(const QString& name, const QString& path);
-// Writes dst as src without its first 56 bytes, then deletes src. File errors
+// Writes dst, a new file readable by its owner only, as src without its
+// first 56 bytes, then deletes src. File errors, an existing dst among them,
 // raise EInOutError; src then stays.
 void StripResourcePrefix(const QString& src, const QString& dst);
 
-// The programmer's parameters for the image's file name and the port as listed.
-QString ProgrammerParams(const QString& imageName, const QString& port);
-// The quoted executable path, one blank and the parameters; the path, the
-// parameters and the whole line each cut to 255 characters.
-QString ProgrammerCommandLine(const QString& exePath, const QString& params);
-// Starts the command line's program without a console or any input and
-// output, in the executable's own folder; the line is split into arguments
-// as a shell splits plain text, without running one. Never waits for the
-// end; true when the process started.
-bool LaunchProcess(QProcess& process, const QString& exePath, const QString& params);
+// The programmer's arguments for the image's file name and the port as listed.
+QStringList ProgrammerArguments(const QString& imageName, const QString& port);
+// The arguments as far as they fit a command line of 255 characters made of
+// the quoted executable path, one blank and the arguments with one blank
+// between each two: the characters beyond the 255th are taken off the end of
+// the last arguments, and an argument left without a character is dropped.
+QStringList ArgumentsWithinLimit(const QString& exePath, const QStringList& arguments);
+// Starts the executable (as much of its path as the command line holds) with
+// the arguments as far as they fit, each one passed whole, without a console
+// or any input and output, in the executable's own folder. Never waits for
+// the end; true when the process started.
+bool LaunchProcess(QProcess& process, const QString& exePath, const QStringList& arguments);
 // True while the process started by LaunchProcess has not ended.
 bool IsProcessRunning(const QProcess& process);
 // What the user is told once the programmer has ended.
@@ -50,6 +54,10 @@ public:
     TTimer* Timer1; // the start tick, once for each showing
     TTimer* Timer2; // the watch over the programmer
     QProcess* Programmer = nullptr; // the programmer of the current update
+
+    // The current update's own folder inside the platform's temporary folder,
+    // followed by "/"; empty while no update has one.
+    QString TempFolder() const;
 
     void FormCreate();
     void FormShow();
@@ -68,11 +76,18 @@ private:
     // its prefix to its final name; both names are remembered for clean-up.
     void CarryFile(const QString& name, const QString& interim, const QString& final);
     void WriteCarriedFiles();
+    // Makes the update's own folder, readable by the user only, so that no
+    // other user can read, replace or plant anything under the names the
+    // update writes. A folder that cannot be made raises "Cannot create file".
+    void MakeTempFolder();
+    // Removes the update's folder with all it holds.
+    void RemoveTempFolder();
     // After a failed start tick: removes what the tick wrote and gives the
     // main window back.
     void AbandonUpdate();
 
     QStringList written_; // files the current start tick may have written
+    std::unique_ptr<QTemporaryDir> folder_;
 };
 
 // The lines of a memo used as a line list.

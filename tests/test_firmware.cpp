@@ -5,7 +5,9 @@
 #include "firmware/CarriedImage.h"
 #include "firmware/Unit15.h"
 #include "support/FakeDialogs.h"
+#include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
+#include "support/SimProcess.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 QByteArray ReadAll(const QString& path)
@@ -62,9 +65,54 @@ QByteArray JoinCrLf(const QStringList& lines)
 
 QStringList Entries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// Everything in a folder, its subfolders included: each entry's name with
+// the target of a link, the content of a file, and the mode bits.
+QStringList State(const QString& folder)
+{
+    QStringList state;
+    for (const QString& name : Entries(folder)) {
+        const QString path = folder + "/" + name;
+        const QFileInfo info(path);
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QString line = name + QStringLiteral(" %1").arg(st.st_mode, 0, 8);
+        if (info.isSymLink())
+            state << line + " -> " + info.symLinkTarget();
+        else if (info.isDir()) {
+            state << line + "/";
+            for (const QString& inner : State(path))
+                state << name + "/" + inner;
+        } else
+            state << line + " " + QString::fromLatin1(ReadAll(path).toHex());
+    }
+    return state;
+}
+
+// The permission bits of an entry, the link itself for a link.
+int Mode(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// The flash content an image of records at their addresses gives, on a chip
+// that was erased before.
+QByteArray FlashOf(const QStringList& image, int size)
+{
+    QByteArray flash(size, '\xff');
+    for (const QString& line : image) {
+        const QByteArray record = QByteArray::fromHex(line.mid(1).toLatin1());
+        if (record.size() > 4 && record[3] == 0)
+            flash.replace((quint8(record[1]) << 8) | quint8(record[2]), quint8(record[0]), record.mid(4, quint8(record[0])));
+    }
+    return flash;
 }
 } // namespace
 
@@ -102,11 +150,11 @@ private slots:
         for (int i = 0; i < size; ++i)
             content.append(char(i * 31 + 7));
         const QString src = dir.filePath("carried xc"), dst = dir.filePath("carried.tmp");
-        WriteFile(dst, "an older file of that name, longer than the new one");
         WriteFile(src, content);
         StripResourcePrefix(src, dst);
         QVERIFY(!QFile::exists(src));
         QCOMPARE(ReadAll(dst), content.mid(56));
+        QCOMPARE(Mode(dst), 0600);
         QFile::remove(dst);
     }
 
@@ -126,6 +174,55 @@ private slots:
         WriteFile(src, QByteArray(60, 'x'));
         QVERIFY_THROWS_EXCEPTION(EInOutError, StripResourcePrefix(src, dir.filePath("no folder/x.tmp")));
         QVERIFY(QFile::exists(src));
+    }
+
+    // The update's files are only ever created new: whatever already lies
+    // under the name is neither followed, nor replaced, nor removed.
+    void filesAreCreatedNew_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<QString>("error");
+        const QString exists = "Cannot create file \"%1\". File exists";
+        QTest::newRow("carried: link to a file") << "link" << false << exists;
+        QTest::newRow("carried: link to nothing") << "dangling" << false << exists;
+        QTest::newRow("carried: folder") << "folder" << false << exists;
+        QTest::newRow("carried: file") << "file" << false << exists;
+        QTest::newRow("stripped: link to a file") << "link" << true << "I/O error 17";
+        QTest::newRow("stripped: link to nothing") << "dangling" << true << "I/O error 17";
+        QTest::newRow("stripped: folder") << "folder" << true << "I/O error 17";
+    }
+    void filesAreCreatedNew()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, strip);
+        QFETCH(QString, error);
+        QTemporaryDir place;
+        const QString victim = place.filePath("victim"), path = place.filePath("avrdude.conf");
+        WriteFile(victim, "the victim's own content");
+        if (planted == "link")
+            QVERIFY(QFile::link(victim, path));
+        else if (planted == "dangling")
+            QVERIFY(QFile::link(place.filePath("not yet"), path));
+        else if (planted == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            WriteFile(path, "older");
+        const QStringList before = State(place.path());
+        const QString src = dir.filePath("carried avrdude.con");
+        WriteFile(src, ResourcePrefix() + "conf");
+        try {
+            if (strip)
+                StripResourcePrefix(src, path);
+            else
+                WriteCarriedResource("BBOK", path);
+            QFAIL("no error");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), error.contains("%1") ? error.arg(path) : error);
+        }
+        QCOMPARE(State(place.path()), before);
+        QVERIFY(QFile::exists(src));
+        QVERIFY(!QFile::exists(place.filePath("not yet")));
     }
 
     void unscrambleKeepsLinesAndHeads_data()
@@ -212,28 +309,36 @@ private slots:
         QCOMPARE(seen.size(), expected);
     }
 
-    void commandLine_data()
+    void argumentsWithinTheLimit_data()
     {
-        const QString params = ProgrammerParams("AbC.tmp", "/dev/ttyUSB0");
+        const QStringList whole = ProgrammerArguments("N.tmp", "/dev/ttyUSB0");
+        // Up to the port: '"/x" -c stk500 -p m328p -U flash:w:N.tmp -P ' holds 44 characters.
+        const QStringList head = whole.mid(0, 7);
         QTest::addColumn<QString>("exe");
-        QTest::addColumn<QString>("params");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("as listed")
-            << "/tmp/Prog.tmp" << params
-            << "\"/tmp/Prog.tmp\" -c stk500 -p m328p -U flash:w:AbC.tmp -P /dev/ttyUSB0 -b 57600";
-        QTest::newRow("port with its folder")
-            << "/x" << ProgrammerParams("N.tmp", "/dev/pts/7") << "\"/x\" -c stk500 -p m328p -U flash:w:N.tmp -P /dev/pts/7 -b 57600";
-        const QString longParams = params + QString(300, 'p');
-        QTest::newRow("long parameters") << "/x" << longParams << ("\"/x\" " + longParams).left(255);
-        const QString longExe = "/" + QString(299, 'e');
-        QTest::newRow("long path") << longExe << params << "\"" + longExe.left(254);
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("as listed") << "/tmp/Prog.tmp" << "/dev/ttyUSB0" << whole;
+        QTest::newRow("blank and quote in the port")
+            << "/x" << "/dev/serial/by-id/usb-KOVA \"A\" 1" << head + QStringList{"/dev/serial/by-id/usb-KOVA \"A\" 1", "-b", "57600"};
+        QTest::newRow("255 exactly") << "/x" << QString(202, 'p') << head + QStringList{QString(202, 'p'), "-b", "57600"};
+        QTest::newRow("cut in the last") << "/x" << QString(204, 'p') << head + QStringList{QString(204, 'p'), "-b", "576"};
+        QTest::newRow("cut at a blank") << "/x" << QString(208, 'p') << head + QStringList{QString(208, 'p'), "-b"};
+        QTest::newRow("cut after a blank") << "/x" << QString(207, 'p') << head + QStringList{QString(207, 'p'), "-b"};
+        QTest::newRow("cut in the port") << "/x" << QString(300, 'p') << head + QStringList{QString(211, 'p')};
+        QTest::newRow("path fills the line") << "/" + QString(251, 'e') << "/dev/ttyS0" << QStringList{};
+        QTest::newRow("path leaves one character") << "/" + QString(250, 'e') << "/dev/ttyS0" << QStringList{"-"};
     }
-    void commandLine()
+    void argumentsWithinTheLimit()
     {
         QFETCH(QString, exe);
-        QFETCH(QString, params);
-        QFETCH(QString, line);
-        QCOMPARE(ProgrammerCommandLine(exe, params), line);
+        QFETCH(QString, port);
+        QFETCH(QStringList, arguments);
+        const QStringList whole = ProgrammerArguments("N.tmp", port);
+        QCOMPARE(whole.size(), 10);
+        QCOMPARE(ArgumentsWithinLimit(exe, whole), arguments);
+        // What is kept is the joined line's first 255 characters.
+        const QString line = "\"" + exe + "\" " + whole.join(' ');
+        QCOMPARE(("\"" + exe + "\" " + arguments.join(' ')).trimmed(), line.left(255).trimmed());
     }
 
     void launchAndOutcome_data()
@@ -256,11 +361,12 @@ private slots:
         WriteFile(exe, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.toUtf8() + "'\n" + script + "\n");
         QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess process;
-        QVERIFY(LaunchProcess(process, exe, ProgrammerParams("Img.tmp", "/dev/ttyS3")));
+        // A port with a blank and a quote stays one argument.
+        QVERIFY(LaunchProcess(process, exe, ProgrammerArguments("Img.tmp", "/dev/tty \"S3\"")));
         QTRY_VERIFY(!IsProcessRunning(process));
         QCOMPARE(QString::fromUtf8(ReadAll(record)).split('\n'),
                  (QStringList{QDir(folder).canonicalPath(), "-c", "stk500", "-p", "m328p", "-U", "flash:w:Img.tmp",
-                              "-P", "/dev/ttyS3", "-b", "57600", ""}));
+                              "-P", "/dev/tty \"S3\"", "-b", "57600", ""}));
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::German)); // the version is written with "." all the same
         QCOMPARE(ProgrammerOutcome(process, 1.5), outcome);
@@ -270,7 +376,7 @@ private slots:
     void launchFailures()
     {
         QProcess missing;
-        QVERIFY(!LaunchProcess(missing, dir.filePath("no such programmer"), "-c stk500"));
+        QVERIFY(!LaunchProcess(missing, dir.filePath("no such programmer"), {"-c", "stk500"}));
         QVERIFY(!IsProcessRunning(missing));
         QCOMPARE(ProgrammerOutcome(missing, 1.5), QStringLiteral("Firmware update failed.\rThe programmer could not be started."));
 
@@ -278,7 +384,7 @@ private slots:
         WriteFile(junk, "\x7f" "ELF, but no program");
         QFile::setPermissions(junk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess notAProgram;
-        QVERIFY(!LaunchProcess(notAProgram, junk, "-c stk500"));
+        QVERIFY(!LaunchProcess(notAProgram, junk, {"-c", "stk500"}));
         QCOMPARE(ProgrammerOutcome(notAProgram, 1.5), QStringLiteral("Firmware update failed.\rThe programmer could not be started."));
     }
 };
@@ -286,7 +392,9 @@ private slots:
 class FirmwareUpdateTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> dir;
-    QString temp;                    // the temporary folder the update writes to
+    std::unique_ptr<SimProcess> sim; // made while the temporary folder is still the usual one
+    QString temp;                    // the temporary folder the update writes to, the test's own
+    QStringList found;               // that folder as the update found it
     QMap<QString, QString> carried;  // carried resources read from test files instead
     QByteArray savedTmpDir;
     QString base; // where the test's own folders are made
@@ -307,6 +415,12 @@ class FirmwareUpdateTest : public QObject {
         Carry("BBHELP", "#!/bin/sh\n{ pwd; ls; echo --; for a in \"$@\"; do echo \"$a\"; done; } > '"
                             + dir->filePath("record.txt").toUtf8() + "'\nwhile [ ! -e '" + dir->filePath("go").toUtf8()
                             + "' ]; do sleep 0.02; done\n" + exitCommand.toUtf8() + "\n");
+    }
+    // Starts the simulated device with its bootloader, its flash dumped to flash.bin.
+    bool StartBootloader(const QStringList& more = {})
+    {
+        return sim->Start(QStringList{"--bootloader", "--version", "1.4", "--flash-out", dir->filePath("flash.bin")}
+                          + more);
     }
     // As the greeting's offer opens the update.
     void StartUpdate(const QString& port)
@@ -336,7 +450,15 @@ class FirmwareUpdateTest : public QObject {
         QVERIFY(Form15->isHidden());
         QVERIFY(!Form15->Timer1->isEnabled() && !Form15->Timer2->isEnabled());
         QCOMPARE(Form15->windowTitle(), QStringLiteral("Firmware update..."));
-        QCOMPARE(Entries(temp), QStringList());
+        QVERIFY(Form15->TempFolder().isEmpty());
+        QCOMPARE(State(temp), found);
+    }
+    void ResetWindows()
+    {
+        TestDialogs().Clear();
+        Form15->hide();
+        Form15->Timer2->setEnabled(false);
+        Form1->setEnabled(true);
     }
 
 private slots:
@@ -356,15 +478,17 @@ private slots:
     }
     void init()
     {
-        TestDialogs().Clear();
-        Form15->hide();
-        Form15->Timer2->setEnabled(false);
-        Form1->setEnabled(true);
+        ResetWindows();
+        qputenv("TMPDIR", savedTmpDir);
+        sim = std::make_unique<SimProcess>();
         dir = std::make_unique<QTemporaryDir>(base + "/kova-firmware-XXXXXX");
+        // The update's temporary folder is one of the test's own, so that
+        // nothing else writes there while the test looks.
         temp = dir->filePath("temp folder");
         QVERIFY(QDir().mkpath(temp));
         temp = QDir(temp).canonicalPath() + "/";
         qputenv("TMPDIR", temp.toUtf8());
+        found = State(temp);
         carried.clear();
         Carry("BBNO", JoinCrLf(ScrambleFirmwareImage(image)));
     }
@@ -373,7 +497,10 @@ private slots:
         WriteFile(dir->filePath("go"), ""); // a stand-in programmer still waiting ends
         if (Form15->Programmer)
             Form15->Programmer->waitForFinished(5000);
-        init();
+        CloseMainPort();
+        StopMainTimers();
+        sim.reset();
+        ResetWindows();
     }
 
     void window()
@@ -415,23 +542,35 @@ private slots:
         const int start = Form15->sGauge1->value();
         QVERIFY2(start >= 9 && start <= 61, qPrintable(QString::number(start)));
 
-        // The four files are in place, the interim ones gone.
+        // The four files are in place in a folder of the update's own inside
+        // the temporary folder, the interim ones gone.
+        const QString folder = Form15->TempFolder();
+        QCOMPARE(Entries(temp), QStringList{QDir(folder).dirName()});
+        QCOMPARE(QFileInfo(folder).canonicalFilePath() + "/", folder);
+        QVERIFY(folder.startsWith(temp));
         const QString imageName = Form1->FirmwareTempName + ".tmp", programName = Form1->ProgrammerTempName + ".tmp";
         QCOMPARE(Form1->FirmwareTempName.size(), 16);
         QCOMPARE(Form1->ProgrammerTempName.size(), 16);
         QStringList expected{imageName, programName, "avrdude.conf", "libusb0.dll"};
         expected.sort();
-        QCOMPARE(Entries(temp), expected);
-        QCOMPARE(ReadAll(temp + imageName), JoinCrLf(image));
-        QCOMPARE(ReadAll(temp + "avrdude.conf"), ReadAll("/etc/avrdude.conf"));
-        QCOMPARE(ReadAll(temp + "libusb0.dll"), QByteArray());
+        QCOMPARE(Entries(folder), expected);
+        QCOMPARE(ReadAll(folder + imageName), JoinCrLf(image));
+        QCOMPARE(ReadAll(folder + "avrdude.conf"), ReadAll("/etc/avrdude.conf"));
+        QCOMPARE(ReadAll(folder + "libusb0.dll"), QByteArray());
         QVERIFY(Form1->FirmwareTempName != Form1->ProgrammerTempName);
 
-        // The programmer runs in the temporary folder with the port as listed.
+        // While the programmer runs nothing of the update is open to other users.
+        QCOMPARE(Mode(folder), 0700);
+        QCOMPARE(Mode(folder + imageName), 0600);
+        QCOMPARE(Mode(folder + programName), 0700);
+        QCOMPARE(Mode(folder + "avrdude.conf"), 0600);
+        QCOMPARE(Mode(folder + "libusb0.dll"), 0600);
+
+        // The programmer runs in that folder with the port as listed.
         QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
         QTRY_VERIFY(ReadAll(dir->filePath("record.txt")).endsWith("57600\n"));
         QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
-        QCOMPARE(record.takeFirst() + "/", temp);
+        QCOMPARE(record.takeFirst() + "/", folder);
         const QStringList beside = record.mid(0, record.indexOf("--"));
         QCOMPARE(beside, expected);
         QCOMPARE(record.mid(beside.size() + 1),
@@ -456,13 +595,14 @@ private slots:
                  QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
         QVERIFY(TestDialogs().Errors().isEmpty());
 
-        // The next update draws new names and starts from its own showing.
+        // The next update draws new names, has a new folder and starts from its own showing.
         const QString first = Form1->FirmwareTempName;
         TestDialogs().Clear();
         StartUpdate("/dev/ttyUSB1");
         QVERIFY(Form15->Timer1->isEnabled());
         Form15->Timer1->Tick();
         QVERIFY(Form1->FirmwareTempName != first);
+        QVERIFY(Form15->TempFolder() != folder);
         QVERIFY(WatchToTheEnd(5000));
         VerifyGivenBack();
     }
@@ -492,6 +632,23 @@ private slots:
         QCOMPARE(TestDialogs().Messages(), QStringList{message});
     }
 
+    void hidingTheWindowRemovesNothing()
+    {
+        CarryProgrammer("exit 0");
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        const QString folder = Form15->TempFolder();
+        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
+        Form15->hide();
+        Form15->Timer2->Tick();
+        QCOMPARE(Entries(folder).size(), 4);
+        WriteFile(dir->filePath("go"), "");
+        QVERIFY(WatchToTheEnd(5000));
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
+    }
+
     void startTickFailures_data()
     {
         QTest::addColumn<QString>("missing");
@@ -501,7 +658,8 @@ private slots:
         QTest::newRow("no programmer") << "BBHELP" << false << "Resource BBHELP not found.";
         QTest::newRow("no configuration") << "BBOK" << false << "Resource BBOK not found.";
         QTest::newRow("no library") << "BBCLOSE" << false << "Resource BBCLOSE not found.";
-        QTest::newRow("folder cannot be written") << QString() << true << "Cannot create file";
+        QTest::newRow("folder cannot be made") << QString() << true
+                                               << "Cannot create file \"%1/kova-update-XXXXXX\". Not a directory.";
     }
     void startTickFailures()
     {
@@ -511,20 +669,96 @@ private slots:
         CarryProgrammer("exit 0");
         if (!missing.isEmpty())
             carried[missing] = dir->filePath("nothing here");
+        const QString file = dir->filePath("a file");
         if (folderIsFile) {
-            const QString file = dir->filePath("a file");
             WriteFile(file, "");
             qputenv("TMPDIR", file.toUtf8());
         }
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
-        QCOMPARE(TestDialogs().Errors().size(), 1);
-        QVERIFY2(TestDialogs().Errors().first().startsWith(error), qPrintable(TestDialogs().Errors().first()));
+        QCOMPARE(TestDialogs().Errors(), QStringList{folderIsFile ? error.arg(file) : error});
         QVERIFY(!QFile::exists(dir->filePath("record.txt")));
         VerifyGivenBack();
         // The window can be shown again, and then ticks again.
         StartUpdate("/dev/ttyUSB0");
         QVERIFY(Form15->Timer1->isEnabled());
+    }
+
+    // The whole update as a user meets it: the device greets with old
+    // firmware, the user agrees, and the real programmer writes the image
+    // into the simulated device's bootloader, or is refused there.
+    void wholeUpdateAgainstTheBootloader_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("flashed") << false << "Firmware has been successfully updated!\rYour version of the firmware: 1.5";
+        QTest::newRow("refused") << true << "Firmware update failed.\rThe programmer ended with code 1.";
+    }
+    void wholeUpdateAgainstTheBootloader()
+    {
+        QFETCH(bool, refuse);
+        QFETCH(QString, message);
+        QVERIFY(StartBootloader(refuse ? QStringList{"--refuse-programming"} : QStringList{}));
+        const QByteArray old = ReadAll(dir->filePath("flash.bin"));
+        QCOMPARE(old.size(), 32 * 1024);
+        StopMainTimers();
+        Form1->ComboBox1->clear();
+        Form1->ComboBox1->addItem(sim->Port());
+        TestDialogs().answers = {true};
+        Form1->Button1Click();
+        Form1->Timer1->Tick();
+        QTRY_VERIFY(Form15->isVisible());
+        QCOMPARE(TestDialogs().Texts("question").size(), 1);
+        QVERIFY(!Form1->CommPortDriver1->IsPortOpen() && !Form1->isEnabled());
+        Form15->Timer1->Tick();
+        QVERIFY(WatchToTheEnd(30000));
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(), QStringList{message});
+        QVERIFY(TestDialogs().Errors().isEmpty());
+        QCOMPARE(ReadAll(dir->filePath("flash.bin")), refuse ? old : FlashOf(image, 32 * 1024));
+
+        // The tool goes on: the same port connects again and the device greets.
+        TestDialogs().Clear();
+        Form1->Button1Click();
+        Form1->Timer1->Tick();
+        QTRY_COMPARE(TestDialogs().Texts("question").size(), 1);
+        QVERIFY(Form1->isEnabled() && Form15->isHidden());
+        QVERIFY(TestDialogs().Messages().value(0).endsWith("You current version: 1.4"));
+    }
+
+    // Entries planted in the temporary folder under the fixed names are
+    // neither followed nor in the way.
+    void plantedEntries_data()
+    {
+        QTest::addColumn<QString>("folderAt");
+        QTest::newRow("folder at avrdude.con") << "avrdude.con";
+        QTest::newRow("folder at libusb0.dll") << "libusb0.dll";
+    }
+    void plantedEntries()
+    {
+        QFETCH(QString, folderAt);
+        QVERIFY(StartBootloader());
+        const QString victims = dir->filePath("victims");
+        QVERIFY(QDir().mkpath(victims));
+        for (const QString name : {"avrdude.conf", "avrdude.con", "libusb0", "libusb0.dll"}) {
+            if (name == folderAt) {
+                QVERIFY(QDir().mkpath(temp + name));
+                continue;
+            }
+            WriteFile(victims + "/" + name, "the test's own " + name.toUtf8());
+            QVERIFY(QFile::link(victims + "/" + name, temp + name));
+        }
+        found = State(temp);
+        const QStringList victimsBefore = State(victims);
+        StartUpdate(sim->Port());
+        Form15->Timer1->Tick();
+        QVERIFY(WatchToTheEnd(30000));
+        VerifyGivenBack();
+        QCOMPARE(State(victims), victimsBefore);
+        QVERIFY(TestDialogs().Errors().isEmpty());
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
+        QCOMPARE(ReadAll(dir->filePath("flash.bin")), FlashOf(image, 32 * 1024));
     }
 
     // The real avrdude against a port where something answers nonsense, so
