@@ -31,12 +31,9 @@ QString ClampedWholeNumber(const QString& text, int upper)
 void SetUpAxes(TDBChart* chart)
 {
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical))
-        if (auto* values = qobject_cast<QValueAxis*>(axis)) {
-            values->setTickType(QValueAxis::TicksDynamic);
-            values->setTickAnchor(0);
-            values->setTickInterval(50);
+        if (auto* values = qobject_cast<QValueAxis*>(axis))
             values->setTruncateLabels(false); // the narrow chart would cut the kPa labels to "..."
-        }
+    chart->SetLeftStep(50);
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal)) {
         QFont font = axis->labelsFont();
         font.setPointSize(7);
@@ -71,7 +68,7 @@ TForm9::TForm9()
     SetParamButtonImages(Button1, SpeedButton1, Button2);
 
     Series1 = DBChart1->AddSeries(Qt::red, 2, Qt::red);
-    Series1->Line()->setPointLabelsVisible(false);
+    Series1->SetMarksVisible(false);
     DBChart1->SetBottomTitle(QStringLiteral("voltage"));
     DBChart1->SetLeftTitle(QStringLiteral("kPa"));
     SetUpAxes(DBChart1);

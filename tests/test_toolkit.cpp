@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -268,7 +269,32 @@ private slots:
         chart.Flush();
         QCOMPARE(series->Count(), 0);
         QCOMPARE(series->Line()->count(), 0);
-        QVERIFY(axis->categoriesLabels().isEmpty());
+        // An empty chart's bottom axis keeps one blank label, so that it is laid out.
+        QCOMPARE(axis->categoriesLabels().size(), 1);
+        QTextDocument label;
+        label.setHtml(axis->categoriesLabels().constFirst());
+        QVERIFY(label.toPlainText().trimmed().isEmpty());
+    }
+
+    void chartStepsAreOneTwoOrFiveTimesAPowerOfTen_data()
+    {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("step");
+        QTest::newRow("9") << 9.0 << 2.0;
+        QTest::newRow("10") << 10.0 << 2.0;
+        QTest::newRow("12") << 12.0 << 5.0;
+        QTest::newRow("2") << 2.0 << 0.5;
+        QTest::newRow("1") << 1.0 << 0.2;
+        QTest::newRow("238") << 238.0 << 50.0;
+        QTest::newRow("255") << 255.0 << 100.0;
+        QTest::newRow("510") << 510.0 << 200.0;
+        QTest::newRow("none") << 0.0 << 1.0;
+    }
+    void chartStepsAreOneTwoOrFiveTimesAPowerOfTen()
+    {
+        QFETCH(double, span);
+        QFETCH(double, step);
+        QCOMPARE(TDBChart::NiceStep(span), step);
     }
 };
 
