@@ -392,6 +392,19 @@ private slots:
             e->setText("0");
     }
 
+    // Tab is no character for the filters: it still moves the focus on.
+    void tabMovesOnFromAFilteredBox()
+    {
+        Form13->show();
+        Form13->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form13));
+        Form13->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form13->Edit1);
+        QTest::keyClick(Form13->Edit1, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != Form13->Edit1);
+        Form13->hide();
+    }
+
     // A text with a character beyond Latin-1 cannot go out as the box holds
     // it: the save sends nothing and says which text.
     void textBeyondLatin1IsNotSent_data()

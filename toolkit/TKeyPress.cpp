@@ -21,8 +21,8 @@ bool TypedCharacters(const QKeyEvent* event, QString& typed)
         typed = QChar(13);
         return true;
     }
-    if (key == Qt::Key_Delete)
-        return false;
+    if (key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return false; // Tab moves the focus on, as in every box
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)) {
         // Ctrl with a letter types its control character (Ctrl+V is 22),
