@@ -13,6 +13,7 @@
 #include "params/Unit2.h"
 #include "params/Unit8.h"
 #include "params/Unit9.h"
+#include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
 int ProgramMain(int argc, char** argv)
@@ -47,4 +48,7 @@ void CreateForms()
     new TForm13;
     new TForm14;
     new TForm15;
+    // Set once here, where the labels are made, not at every text they show.
+    for (QWidget* form : Application->Forms())
+        ShowLabelsPlain(form);
 }

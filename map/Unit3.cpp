@@ -48,6 +48,7 @@ TForm3::TForm3()
     Series1 = DBChart1->AddSeries(Qt::red, 2, QColor(255, 128, 128));
     SetUpChart(DBChart2, QStringLiteral("RPM"));
     DBChart2->SetLeftRange(-5, 260);
+    DBChart2->SetLeftStep(50); // labels at 0, 50, ... 250
     FastLineSeries1 = DBChart2->AddSeries(Qt::green, 2, QColor(128, 255, 128));
 }
 

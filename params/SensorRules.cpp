@@ -85,7 +85,10 @@ void HighlightRow(const QList<QLineEdit*>& rows, const QString& positionText)
 
 QByteArray DeviceCommand(char letter, const QStringList& fields)
 {
-    return letter + fields.join(QLatin1Char(',')).toLatin1() + '~';
+    QByteArray command(1, letter);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        command += (i ? "," : "") + DeviceText(fields[i]);
+    return command + '~';
 }
 
 void SetBoxText(QLineEdit* box, const QString& text)

@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "link/Fields.h"
+#include "params/ParamButtons.h"
 #include "params/SensorRules.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
@@ -52,6 +53,7 @@ TForm10::TForm10()
     Timer2->OnTimer = [this] { Timer2Timer(); };
     SetFixedWindowFrame(this);
     SetClientSize(this, 249, 401);
+    SetParamButtonImages(button3, SpeedButton1, Button2);
 
     for (QLabel* readout : {Label2, Label3, Label4, Label5, Label6, Label10}) {
         QFont font = readout->font();
@@ -81,9 +83,10 @@ void TForm10::button3Click() { Form1->Send("l~"); }
 
 void TForm10::Button2Click()
 {
+    const QByteArray command = DeviceCommand('o', {Edit1->text(), Edit2->text()});
     Form1->disable1sec();
     Timer1->setEnabled(false);
-    Form1->Send(DeviceCommand('o', {Edit1->text(), Edit2->text()}));
+    Form1->Send(command);
     Timer1->setEnabled(true);
 }
 

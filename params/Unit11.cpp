@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "link/Fields.h"
+#include "params/ParamButtons.h"
 #include "params/SensorRules.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
@@ -35,10 +36,11 @@ QString CelsiusRule(const QString& text)
     return IntToStr(value > HighestCelsius ? HighestCelsius : value < LowestCelsius ? LowestCelsius : value);
 }
 
-void CelsiusKeyFilter(char& key)
+void CelsiusKeyFilter(QChar& key)
 {
-    if (key != 8 && key != '-' && (key < '0' || key > '9'))
-        key = 0;
+    const char16_t c = key.unicode();
+    if (c != 8 && c != u'-' && (c < u'0' || c > u'9'))
+        key = QChar();
 }
 
 TForm11::TForm11()
@@ -51,11 +53,12 @@ TForm11::TForm11()
     Timer1->OnTimer = [this] { Timer1Timer(); };
     SetFixedWindowFrame(this);
     SetClientSize(this, 211, 594);
+    SetParamButtonImages(Button1, SpeedButton1, Button2);
 
     for (QLineEdit* box : TableBoxes()) {
         LimitTyping(box, TableMaxChars);
         OnChange(box, this, [this, box] { Edit1Change(box); });
-        OnKeyPress(box, [this](char& key) { Edit1KeyPress(key); });
+        OnKeyPress(box, [this](QChar& key) { Edit1KeyPress(key); });
         OnExit(box, [this, box] { Edit1Exit(box); });
     }
     Bind(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -109,7 +112,7 @@ void TForm11::closeEvent(QCloseEvent* event)
 
 void TForm11::Edit1Change(QLineEdit* box) { SetBoxText(box, CelsiusRule(box->text())); }
 
-void TForm11::Edit1KeyPress(char& key) { CelsiusKeyFilter(key); }
+void TForm11::Edit1KeyPress(QChar& key) { CelsiusKeyFilter(key); }
 
 void TForm11::Edit1Exit(QLineEdit* box)
 {

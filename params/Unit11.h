@@ -17,7 +17,7 @@ QString EncodeSignedByte(const QString& text);
 // anything else becomes its whole number, clamped to -100..150.
 QString CelsiusRule(const QString& text);
 // Key filter of the table boxes: digits, "-" and backspace only.
-void CelsiusKeyFilter(char& key);
+void CelsiusKeyFilter(QChar& key);
 
 class TForm11 : public QWidget, public Ui_TForm11 {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     void Timer1Timer();
     void FormClose();
     void Edit1Change(QLineEdit* box);
-    void Edit1KeyPress(char& key);
+    void Edit1KeyPress(QChar& key);
     void Edit1Exit(QLineEdit* box);
 
 protected:

@@ -5,13 +5,14 @@
 #include "params/ParamButtons.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
 TForm12* Form12 = nullptr;
 
 QByteArray WriteEngineRotation(const QString& cylinderCount, const QString& rpmPrescale, const QString& timeCorrection)
 {
-    return "t" + cylinderCount.toLatin1() + "," + rpmPrescale.toLatin1() + "," + timeCorrection.toLatin1() + "~";
+    return "t" + DeviceText(cylinderCount) + "," + DeviceText(rpmPrescale) + "," + DeviceText(timeCorrection) + "~";
 }
 
 TForm12::TForm12()
@@ -37,8 +38,9 @@ void TForm12::Button1Click() { Form1->Send("n~"); }
 
 void TForm12::Button2Click()
 {
+    const QByteArray command = WriteEngineRotation(Edit1->text(), Edit2->text(), Edit3->text());
     Form1->disable1sec();
-    Form1->Send(WriteEngineRotation(Edit1->text(), Edit2->text(), Edit3->text()));
+    Form1->Send(command);
 }
 
 void TForm1::EngineRotationReply(const QByteArray& payload)

@@ -34,7 +34,7 @@ QString PointsToVolts(int points) { return FloatToStr(points * VoltsPerPoint); }
 
 QString CutLimitReadout(int points) { return QStringLiteral("~") + PointsToVolts(points) + QStringLiteral(" v."); }
 
-QByteArray WriteOutCut(const QString& cutMaximum) { return "w" + cutMaximum.toLatin1() + "~"; }
+QByteArray WriteOutCut(const QString& cutMaximum) { return "w" + DeviceText(cutMaximum) + "~"; }
 
 TForm13::TForm13()
 {
@@ -50,7 +50,7 @@ TForm13::TForm13()
     // Guarded at the signal: a rule that fails shows the error box and
     // whoever wrote the text (a reply, the user) carries on.
     Bind(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-    OnKeyPress(Edit1, [this](char& key) { Edit1KeyPress(key); });
+    OnKeyPress(Edit1, [this](QChar& key) { Edit1KeyPress(key); });
     Edit1->installEventFilter(this);
 }
 
@@ -64,8 +64,9 @@ void TForm13::Button1Click() { Form1->Send("b~"); }
 
 void TForm13::Button2Click()
 {
+    const QByteArray command = WriteOutCut(Edit1->text());
     Form1->disable1sec();
-    Form1->Send(WriteOutCut(Edit1->text()));
+    Form1->Send(command);
 }
 
 void TForm13::Edit1Change()
@@ -76,10 +77,11 @@ void TForm13::Edit1Change()
     Label8->setText(CutLimitReadout(StrToInt(Edit1->text())));
 }
 
-void TForm13::Edit1KeyPress(char& key)
+void TForm13::Edit1KeyPress(QChar& key)
 {
-    if (!((key >= '0' && key <= '9') || key == 8))
-        key = 0;
+    const char16_t c = key.unicode();
+    if (!((c >= u'0' && c <= u'9') || c == 8))
+        key = QChar();
 }
 
 void TForm13::Edit1Exit()

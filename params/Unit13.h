@@ -27,7 +27,7 @@ public:
     void Button1Click();             // "Read"
     void Button2Click();             // "Save"
     void Edit1Change();              // change rule
-    void Edit1KeyPress(char& key);   // key filter
+    void Edit1KeyPress(QChar& key);   // key filter
     void Edit1Exit();                // exit rule
 
 protected:

@@ -4,6 +4,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
 #include "toolkit/Settings.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 #include "toolkit/TKeyPress.h"
 
@@ -43,7 +44,7 @@ bool MatchesAccessCode(const QString& text, const QString& stored)
 
 QByteArray WriteServiceValues(const QString& first, const QString& second)
 {
-    return "!" + first.toLatin1() + "," + second.toLatin1();
+    return "!" + DeviceText(first) + "," + DeviceText(second);
 }
 
 TForm14::TForm14()
@@ -56,7 +57,7 @@ TForm14::TForm14()
     SetClientSize(this, 138, 112);
     move(741, 430);
     Button2->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton));
-    OnKeyPress(Edit1, [this](char& key) { Edit1KeyPress(key); });
+    OnKeyPress(Edit1, [this](QChar& key) { Edit1KeyPress(key); });
     Bind(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
@@ -66,7 +67,7 @@ TForm14::~TForm14()
         Form14 = nullptr;
 }
 
-void TForm14::Edit1KeyPress(char&)
+void TForm14::Edit1KeyPress(QChar&)
 {
     // The text before this key; the key itself always goes through.
     if (IsAccessCode(Edit1->text(), ShortCodeKey)) {
@@ -77,7 +78,9 @@ void TForm14::Edit1KeyPress(char&)
 
 void TForm14::Button2Click()
 {
-    if (IsAccessCode(Edit1->text(), LongCodeKey))
-        Form1->Send(WriteServiceValues(Edit2->text(), Edit3->text()));
+    // The code box is emptied in every case, also when a value cannot go out.
+    const QString code = Edit1->text();
     Edit1->clear();
+    if (IsAccessCode(code, LongCodeKey))
+        Form1->Send(WriteServiceValues(Edit2->text(), Edit3->text()));
 }

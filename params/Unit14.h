@@ -22,7 +22,7 @@ public:
     TForm14();
     ~TForm14() override;
 
-    void Edit1KeyPress(char& key);
+    void Edit1KeyPress(QChar& key);
     void Button2Click(); // "Save"
 };
 

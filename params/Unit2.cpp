@@ -6,6 +6,7 @@
 #include "toolkit/Clock.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
 TForm2* Form2 = nullptr;
@@ -14,7 +15,7 @@ QByteArray WriteMainOptions(const MainOptions& o)
 {
     auto number = [](int value) { return QByteArray::number(value); };
     auto flag = [](bool on) { return QByteArray(on ? "1" : "0"); };
-    return "i" + o.UpdateDelay.toLatin1() + "," + number(o.Pin3Mode) + "," + number(o.Pin5Mode) + ","
+    return "i" + DeviceText(o.UpdateDelay) + "," + number(o.Pin3Mode) + "," + number(o.Pin5Mode) + ","
         + number(o.Pin7Mode) + "," + number(o.Pin9Mode) + "," + flag(o.OutCutEnabled) + ","
         + flag(o.AirTempCorrectionEnabled) + "," + flag(o.TpsCorrectionEnabled) + "~";
 }

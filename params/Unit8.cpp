@@ -5,13 +5,14 @@
 #include "params/ParamButtons.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/TApplication.h"
 
 TForm8* Form8 = nullptr;
 
 QByteArray WriteInputSignal(const QString& filterNoise, const QString& correction, int direction)
 {
-    return "u" + filterNoise.toLatin1() + "," + correction.toLatin1() + "," + QByteArray::number(direction) + "~";
+    return "u" + DeviceText(filterNoise) + "," + DeviceText(correction) + "," + QByteArray::number(direction) + "~";
 }
 
 TForm8::TForm8()
@@ -38,8 +39,9 @@ void TForm8::Button1Click() { Form1->Send("d~"); }
 void TForm8::Button2Click()
 {
     const int direction = RadioButton1->isChecked() ? 1 : 2;
+    const QByteArray command = WriteInputSignal(Edit1->text(), Edit2->text(), direction);
     Form1->disable1sec();
-    Form1->Send(WriteInputSignal(Edit1->text(), Edit2->text(), direction));
+    Form1->Send(command);
 }
 
 void TForm1::InputSignalReply(const QByteArray& payload)

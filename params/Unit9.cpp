@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "link/Fields.h"
+#include "params/ParamButtons.h"
 #include "params/SensorRules.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
@@ -30,12 +31,9 @@ QString ClampedWholeNumber(const QString& text, int upper)
 void SetUpAxes(TDBChart* chart)
 {
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical))
-        if (auto* values = qobject_cast<QValueAxis*>(axis)) {
-            values->setTickType(QValueAxis::TicksDynamic);
-            values->setTickAnchor(0);
-            values->setTickInterval(50);
+        if (auto* values = qobject_cast<QValueAxis*>(axis))
             values->setTruncateLabels(false); // the narrow chart would cut the kPa labels to "..."
-        }
+    chart->SetLeftStep(50);
     for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal)) {
         QFont font = axis->labelsFont();
         font.setPointSize(7);
@@ -50,10 +48,11 @@ QString MapTableRule(const QString& text) { return ClampedWholeNumber(text, 510)
 
 QString MapSettingRule(const QString& text) { return ClampedWholeNumber(text, 200); }
 
-void DigitKeyFilter(char& key)
+void DigitKeyFilter(QChar& key)
 {
-    if (key != 8 && (key < '0' || key > '9'))
-        key = 0;
+    const char16_t c = key.unicode();
+    if (c != 8 && (c < u'0' || c > u'9'))
+        key = QChar();
 }
 
 TForm9::TForm9()
@@ -66,9 +65,10 @@ TForm9::TForm9()
     Timer1->OnTimer = [this] { Timer1Timer(); };
     SetFixedWindowFrame(this);
     SetClientSize(this, 453, 551);
+    SetParamButtonImages(Button1, SpeedButton1, Button2);
 
     Series1 = DBChart1->AddSeries(Qt::red, 2, Qt::red);
-    Series1->Line()->setPointLabelsVisible(false);
+    Series1->SetMarksVisible(false);
     DBChart1->SetBottomTitle(QStringLiteral("voltage"));
     DBChart1->SetLeftTitle(QStringLiteral("kPa"));
     SetUpAxes(DBChart1);
@@ -81,7 +81,7 @@ TForm9::TForm9()
     for (QLineEdit* box : {Edit20, Edit21, Edit22})
         OnChange(box, this, [this, box] { Edit20Change(box); });
     for (QLineEdit* box : TableBoxes() + QList<QLineEdit*>{Edit20, Edit21, Edit22})
-        OnKeyPress(box, [this](char& key) { Edit1KeyPress(key); });
+        OnKeyPress(box, [this](QChar& key) { Edit1KeyPress(key); });
     Bind(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     Bind(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
@@ -147,7 +147,7 @@ void TForm9::Edit1Change(QLineEdit* box) { SetBoxText(box, MapTableRule(box->tex
 
 void TForm9::Edit20Change(QLineEdit* box) { SetBoxText(box, MapSettingRule(box->text())); }
 
-void TForm9::Edit1KeyPress(char& key) { DigitKeyFilter(key); }
+void TForm9::Edit1KeyPress(QChar& key) { DigitKeyFilter(key); }
 
 void TForm9::Edit1Exit(QLineEdit* box)
 {

@@ -16,7 +16,7 @@ QString MapTableRule(const QString& text);
 // Change rule of the three setting boxes: the same, clamped to 0..200.
 QString MapSettingRule(const QString& text);
 // Key filter of all twenty boxes: digits and backspace only.
-void DigitKeyFilter(char& key);
+void DigitKeyFilter(QChar& key);
 
 class TForm9 : public QWidget, public Ui_TForm9 {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     void FormClose();
     void Edit1Change(QLineEdit* box);
     void Edit20Change(QLineEdit* box);
-    void Edit1KeyPress(char& key);
+    void Edit1KeyPress(QChar& key);
     void Edit1Exit(QLineEdit* box);
 
 protected:

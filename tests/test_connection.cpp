@@ -18,10 +18,13 @@
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "toolkit/Clock.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
+#include "toolkit/TApplication.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
 #include <memory>
 
@@ -35,6 +38,16 @@ bool MenusEnabled()
 }
 
 QColor Background(const QLabel* label) { return label->palette().color(QPalette::Window); }
+
+// A label shows this text exactly: as plain text, its tags taking room.
+void ShowsLiterally(const QLabel* label, const QString& text)
+{
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+}
+
+QLabel* StatusPanel(int index) { return Form1->StatusBar1->findChildren<QLabel*>().value(index); }
 
 QList<QWidget*> OtherWindows()
 {
@@ -208,6 +221,57 @@ private slots:
         QCOMPARE(Form15->y(), Form1->y());
         QCOMPARE(Form15->x(), 400 - (327 - 306) / 2);
         QVERIFY(TestDialogs().Messages().isEmpty());
+    }
+
+    // Fields that look like markup show as they came: in the status bar, the
+    // log, the live panel and an error box that quotes one.
+    void markupInDeviceTextsShowsLiterally()
+    {
+        Connect();
+        Form1->Timer1Timer();
+        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        Receive("q1.5,<u>KV</u>,500~");
+        ShowsLiterally(StatusPanel(1), QStringLiteral("firmware: 1.5, serial: <u>KV</u>"));
+        QCOMPARE(Log().last(), QStringLiteral("Firmware version: 1.5, Serial number: <u>KV</u>"));
+
+        Receive("r<h1>9</h1>,2345,<i>1500</i>,128,<u>130</u>,12,7,<s>45</s>,0,1,1000,<b>23</b>~");
+        ShowsLiterally(Form1->Label5, QStringLiteral("<h1>9</h1>"));
+        ShowsLiterally(Form1->Label7, QStringLiteral("<i>1500</i>"));
+        ShowsLiterally(Form1->Label11, QStringLiteral("<u>130</u>"));
+        ShowsLiterally(Form1->Label27, QStringLiteral("<s>45</s>"));
+        ShowsLiterally(Form1->Label16, QStringLiteral("<b>23</b>"));
+
+        Receive("q1.5,KV,<h1>DEVICE-DAMAGED</h1>~");
+        const QString error = QStringLiteral("'<h1>DEVICE-DAMAGED</h1>' is not a valid integer value.");
+        QCOMPARE(TestDialogs().Errors(), QStringList{error});
+        for (BoxKind kind : {BoxKind::Error, BoxKind::Message, BoxKind::Question}) {
+            const std::unique_ptr<QMessageBox> box = NewBox(kind, error);
+            QCOMPARE(box->text(), error);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->windowTitle(), QStringLiteral("KOVA Writer 1.5.0.0"));
+        }
+        QCOMPARE(NewBox(BoxKind::Error, error)->icon(), QMessageBox::Critical);
+        QCOMPARE(NewBox(BoxKind::Question, error)->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+
+        // Every label of every window: a reply or a file may write any of them.
+        for (QWidget* window : Application->Forms())
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(window->objectName() + "." + label->objectName()));
+    }
+
+    // Status panel 0 is 80 pixels wide and shows each of its texts whole.
+    void statusPanelShowsItsTextWhole()
+    {
+        QLabel* panel = StatusPanel(0);
+        QCOMPARE(panel->width(), 80);
+        ConnectAndGreet();
+        Form1->Button1Click();
+        for (const QString text : {"Disconnected", "Connected"}) {
+            Form1->StatusBar1->SetPanelText(0, text);
+            QVERIFY2(QFontMetrics(panel->font()).horizontalAdvance(text) <= panel->contentsRect().width(), qPrintable(text));
+        }
+        QCOMPARE(panel->text(), QStringLiteral("Connected"));
+        Form1->StatusBar1->SetPanelText(0, QStringLiteral("Disconnected"));
     }
 
     void faultyGreetings()

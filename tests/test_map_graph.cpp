@@ -10,6 +10,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QChart>
 #include <QLineSeries>
 #include <QTest>
@@ -46,6 +47,35 @@ QValueAxis* LeftAxis(TDBChart* chart) { return qobject_cast<QValueAxis*>(chart->
 
 // Makes a data cell current as a click would: a selection, with its refresh.
 void Select(int gridColumn, int gridRow) { Form4->StringGrid1->setCurrentCell(gridRow, gridColumn); }
+
+// What the window's backing store holds: what the screen shows of it.
+QImage OnScreen(QWidget* window)
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// Pixels of the area darker than the chart's light grid lines: text and curves.
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++dark;
+    return dark;
+}
+
+// The same window drawn afresh: hidden and shown again.
+QImage Redrawn(QWidget* window)
+{
+    window->hide();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    return OnScreen(window);
+}
 
 } // namespace
 
@@ -127,6 +157,122 @@ private slots:
         QCOMPARE(Form3->Series1->Line()->pen().width(), 2);
         QCOMPARE(Form3->FastLineSeries1->Line()->pen().width(), 2);
         QCOMPARE(Form3->windowTitle(), QStringLiteral("Graph"));
+    }
+
+    // After every refill the screen shows the current values and their marks,
+    // exactly as the window drawn afresh shows them.
+    void refillShowsTheCurrentValuesOnScreen_data()
+    {
+        QTest::addColumn<int>("firstColumn");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::newRow("neighbours") << 10 << 12 << 11 << 13;
+        QTest::newRow("far apart") << 1 << 1 << 35 << 25;
+        QTest::newRow("edges") << 35 << 1 << 1 << 25;
+    }
+    void refillShowsTheCurrentValuesOnScreen()
+    {
+        QFETCH(int, firstColumn);
+        QFETCH(int, firstRow);
+        QFETCH(int, column);
+        QFETCH(int, row);
+        Form4->SetCell(column, 1, QStringLiteral("255"));
+        Form4->SetCell(1, row, QStringLiteral("255"));
+        Form4->SetCell(MapColumns, row, QStringLiteral("158"));
+        Form4->SetCell(column, MapRows, QStringLiteral("0"));
+        Form4->Button4Click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        Select(firstColumn, firstRow);
+        OnScreen(Form3);
+        Select(column, row);
+        const QImage refilled = OnScreen(Form3);
+        const QImage afresh = Redrawn(Form3);
+        QVERIFY(!afresh.isNull());
+        QCOMPARE(refilled, afresh);
+    }
+
+    // Each mark shows whole inside its chart, centred above its point where
+    // there is room, never over the left axis' labels.
+    void marksShowWholeBesideTheAxis()
+    {
+        Form4->SetCell(1, 25, QStringLiteral("255"));
+        Form4->SetCell(35, 25, QStringLiteral("158"));
+        Form4->SetCell(35, 1, QStringLiteral("255"));
+        Form4->Button4Click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        Select(35, 25);
+        OnScreen(Form3);
+        for (TDBChart* chart : {Form3->DBChart1, Form3->DBChart2}) {
+            const TChartSeries* series = chart == Form3->DBChart1 ? Form3->Series1 : Form3->FastLineSeries1;
+            const QList<TDBChart::Mark> marks = chart->Marks(series);
+            QCOMPARE(marks.size(), series->Count());
+            const QRectF view = chart->chart()->rect();
+            const QRectF plot = chart->chart()->plotArea();
+            for (int i = 0; i < marks.size(); ++i) {
+                QCOMPARE(marks[i].text, QString::number(series->Value(i)));
+                QVERIFY2(view.contains(marks[i].rect), qPrintable(marks[i].text));
+                QVERIFY2(marks[i].rect.left() > plot.left(), qPrintable(marks[i].text));
+            }
+            QCOMPARE(marks.last().text, chart == Form3->DBChart1 ? QStringLiteral("158") : QStringLiteral("255"));
+            QVERIFY(marks.first().rect.bottom() <= chart->chart()->mapToPosition(QPointF(0, series->Value(0))).y());
+        }
+    }
+
+    // The column chart's scale is fixed: -5 to 260, labelled at 0, 50, ... 250;
+    // the row chart's follows the values with a step of 1, 2 or 5 times a power of ten.
+    void axisSteps_data()
+    {
+        QTest::addColumn<QString>("rowValue");
+        QTest::addColumn<double>("rowStep");
+        QTest::newRow("3 to 12") << "3" << 2.0;
+        QTest::newRow("0 to 12") << "0" << 5.0;
+        QTest::newRow("12 to 250") << "250" << 50.0;
+        QTest::newRow("12 to 255") << "255" << 50.0;
+        QTest::newRow("all 12") << "12" << 0.5;
+    }
+    void axisSteps()
+    {
+        QFETCH(QString, rowValue);
+        QFETCH(double, rowStep);
+        for (int c = 1; c <= MapColumns; ++c)
+            Form4->SetCell(c, 4, QStringLiteral("12"));
+        Form4->SetCell(9, 4, rowValue);
+        Form3->RefreshGraph(9, 4);
+        Form3->DBChart1->Flush();
+        Form3->DBChart2->Flush();
+        QValueAxis* row = LeftAxis(Form3->DBChart1);
+        QValueAxis* column = LeftAxis(Form3->DBChart2);
+        QCOMPARE(column->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(column->tickAnchor(), 0.0);
+        QCOMPARE(column->tickInterval(), 50.0);
+        QCOMPARE(column->min(), -5.0);
+        QCOMPARE(column->max(), 260.0);
+        QCOMPARE(row->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(row->tickAnchor(), 0.0);
+        QCOMPARE(row->tickInterval(), rowStep);
+        QVERIFY(row->min() <= qMin(12, rowValue.toInt()) && row->max() >= qMax(12, rowValue.toInt()));
+        QVERIFY(row->max() - row->min() >= 2 * rowStep); // at least two labels
+    }
+
+    // An empty chart lays out its bottom axis as a filled one: the title below
+    // the plot, nothing in the chart's top-left corner.
+    void emptyChartsKeepTheirTitlesBelow()
+    {
+        Form4->Button4Click();
+        Select(8, 8);
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        Form1->Gpaph1Click();
+        Form3->FastLineSeries1->ClearSeries();
+        const QImage empty = OnScreen(Form3);
+        QCOMPARE(Form3->Series1->Count(), 0);
+        for (TDBChart* chart : {Form3->DBChart1, Form3->DBChart2}) {
+            const QRect area = chart->geometry();
+            const QRect corner(area.left(), area.top(), 120, 12);
+            const QRect bottom(area.left() + 200, area.bottom() - 40, 250, 40);
+            QCOMPARE(DarkPixels(empty, corner), 0);
+            QVERIFY(DarkPixels(empty, bottom) > 0);
+        }
     }
 
     // "e" shows the raised value at once; a typed digit from the next key.

@@ -284,6 +284,19 @@ private slots:
         const QString expected = "p" + sent.join(',') + "~";
         QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), 5000);
         QCOMPARE(sim.Commands().mid(0, 2), (QStringList{"j~", "h~"}));
+
+        // The device keeps degrees: a read after a save gives back what was
+        // saved, and so does a read after a save of what that read showed.
+        QStringList saved = Numbers(120, -10);
+        saved[0] = "-7";
+        for (int round = 0; round < 2; ++round) {
+            SetTable(QStringList(17, "1"));
+            Form11->Button1Click();
+            QTRY_COMPARE_WITH_TIMEOUT(Table(), saved, 5000);
+            Form11->Button2Click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sim.Commands().count(expected), 3, 5000);
+        Form11->Timer1->setEnabled(false);
         QVERIFY(TestDialogs().shown.isEmpty());
     }
 };

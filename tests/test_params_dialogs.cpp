@@ -4,9 +4,12 @@
 #include "app/Unit1.h"
 #include "params/Unit12.h"
 #include "params/Unit13.h"
+#include "params/Unit10.h"
+#include "params/Unit11.h"
 #include "params/Unit14.h"
 #include "params/Unit2.h"
 #include "params/Unit8.h"
+#include "params/Unit9.h"
 #include "support/FakeDialogs.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
@@ -16,6 +19,9 @@
 #include "toolkit/Forms.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QRegularExpression>
 #include <QTest>
@@ -55,6 +61,41 @@ void ResetDialogs()
         edit->clear();
     for (QWidget* w : QList<QWidget*>{Form2, Form8, Form12, Form13, Form14})
         w->hide();
+}
+
+// The boxes with a key filter, by name.
+QLineEdit* FilteredBox(const QString& name)
+{
+    if (name == "output cut")
+        return Form13->Edit1;
+    if (name == "MAP table")
+        return Form9->Edit3;
+    if (name == "MAP setting")
+        return Form9->Edit21;
+    return Form11->Edit2; // air temperature
+}
+
+// What reaches a box: a key with its modifiers, a key that types a given
+// text, or an input method's commit.
+void Deliver(QLineEdit* box, const QString& action)
+{
+    static const QHash<QString, Qt::Key> letters{{"A", Qt::Key_A}, {"C", Qt::Key_C}, {"V", Qt::Key_V},
+                                                 {"X", Qt::Key_X}, {"Z", Qt::Key_Z}};
+    if (action.startsWith("ctrl+")) {
+        QTest::keyClick(box, letters.value(action.mid(5)), Qt::ControlModifier);
+    } else if (action == "shift+insert") {
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (action.startsWith("commit ")) {
+        QInputMethodEvent commit;
+        commit.setCommitString(action.mid(7));
+        QApplication::sendEvent(box, &commit);
+    } else if (action.startsWith("key ")) {
+        // A key whose text the platform reports, as a keyboard layout types it.
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, action.mid(4));
+            QApplication::sendEvent(box, &key);
+        }
+    }
 }
 
 QPushButton* SaveButton(const QString& dialog)
@@ -129,6 +170,22 @@ private slots:
         QVERIFY(window->isHidden());
         if (auto* picture = window->findChild<QToolButton*>("SpeedButton1"))
             QVERIFY(!picture->isEnabled());
+    }
+
+    // Every parameter dialog's bottom row: pictures on "Read" and "Save" and
+    // the disabled picture button between them.
+    void everyDialogHasItsButtonPictures()
+    {
+        const QList<std::tuple<QAbstractButton*, QAbstractButton*, QAbstractButton*>> rows{
+            {Form2->Button1, Form2->SpeedButton1, Form2->Button2},   {Form8->Button1, Form8->SpeedButton1, Form8->Button2},
+            {Form9->Button1, Form9->SpeedButton1, Form9->Button2},   {Form10->button3, Form10->SpeedButton1, Form10->Button2},
+            {Form11->Button1, Form11->SpeedButton1, Form11->Button2}, {Form12->Button1, Form12->SpeedButton1, Form12->Button2},
+            {Form13->Button1, Form13->SpeedButton1, Form13->Button2}};
+        for (const auto& [read, picture, save] : rows) {
+            const QString dialog = read->window()->windowTitle();
+            QVERIFY2(!read->icon().isNull() && !save->icon().isNull(), qPrintable(dialog));
+            QVERIFY2(!picture->icon().isNull() && !picture->isEnabled(), qPrintable(dialog));
+        }
     }
 
     void mainOptionsStartState()
@@ -280,6 +337,110 @@ private slots:
         QCOMPARE(Form13->Edit1->text(), box);
         QCOMPARE(Form13->Label8->text(), readout);
         QVERIFY(TestDialogs().shown.isEmpty());
+    }
+
+    // The filtered boxes take only the characters their rules list: control
+    // characters (Ctrl with a letter), keys beyond Latin-1 and input-method
+    // text are filtered like typed keys; pasting with Shift+Insert stays.
+    void keyFilters_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        for (const QString box : {"output cut", "MAP table", "MAP setting", "air temperature"}) {
+            QTest::addRow("%s: ctrl+V", qPrintable(box)) << box << "ctrl+V" << "12";
+            QTest::addRow("%s: ctrl+A", qPrintable(box)) << box << "ctrl+A" << "12";
+            QTest::addRow("%s: ctrl+X", qPrintable(box)) << box << "ctrl+X" << "12";
+            QTest::addRow("%s: ctrl+Z", qPrintable(box)) << box << "ctrl+Z" << "123";
+            QTest::addRow("%s: ctrl+C", qPrintable(box)) << box << "ctrl+C" << "12";
+            QTest::addRow("%s: euro sign", qPrintable(box)) << box << "key \u20ac" << "12";
+            QTest::addRow("%s: ideograph", qPrintable(box)) << box << "key \u4e00" << "12";
+            QTest::addRow("%s: escape", qPrintable(box)) << box << "key \x1b" << "12";
+            QTest::addRow("%s: letter committed", qPrintable(box)) << box << "commit a" << "12";
+            QTest::addRow("%s: digit and letter committed", qPrintable(box)) << box << "commit 3a" << "123";
+            QTest::addRow("%s: digit key", qPrintable(box)) << box << "key 4" << "124";
+            QTest::addRow("%s: shift+insert pastes", qPrintable(box)) << box << "shift+insert" << "12-7";
+        }
+        QTest::newRow("air temperature: minus committed") << "air temperature" << "commit -" << "12-";
+    }
+    void keyFilters()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QLineEdit* edit = FilteredBox(box);
+        edit->setText("12");
+        edit->end(false);
+        QApplication::clipboard()->setText("-7");
+        edit->setFocus();
+        if (action == "ctrl+X" || action == "ctrl+C")
+            edit->selectAll();
+        if (action == "ctrl+Z")
+            QTest::keyClicks(edit, "3"); // an undo would take it back
+        Deliver(edit, action);
+        if (action == "ctrl+A")
+            QTest::keyClicks(edit, "5"); // would replace the selected text
+        QCOMPARE(edit->text(), action == "ctrl+A" ? text + "5" : text);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("-7"));
+        if (box != "air temperature" && action == "shift+insert")
+            QCOMPARE(TestDialogs().Errors(), QStringList{"'12-7' is not a valid integer value."});
+        else if (box != "air temperature")
+            QCOMPARE(TestDialogs().Errors(), QStringList());
+        Form9->Timer1->setEnabled(false);
+        Form11->Timer1->setEnabled(false);
+        for (QLineEdit* e : {Form13->Edit1, Form9->Edit3, Form9->Edit21, Form11->Edit2})
+            e->setText("0");
+    }
+
+    // Tab is no character for the filters: it still moves the focus on.
+    void tabMovesOnFromAFilteredBox()
+    {
+        Form13->show();
+        Form13->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form13));
+        Form13->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form13->Edit1);
+        QTest::keyClick(Form13->Edit1, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != Form13->Edit1);
+        Form13->hide();
+    }
+
+    // A text with a character beyond Latin-1 cannot go out as the box holds
+    // it: the save sends nothing and says which text.
+    void textBeyondLatin1IsNotSent_data()
+    {
+        QTest::addColumn<QLineEdit*>("box");
+        QTest::addColumn<QPushButton*>("save");
+        QTest::newRow("main options") << Form2->Edit2 << Form2->Button2;
+        QTest::newRow("input signal") << Form8->Edit2 << Form8->Button2;
+        QTest::newRow("engine rotation") << Form12->Edit3 << Form12->Button2;
+        QTest::newRow("output cut") << Form13->Edit1 << Form13->Button2;
+        QTest::newRow("MAP table") << Form9->Edit17 << Form9->Button2;
+        QTest::newRow("MAP setting") << Form9->Edit20 << Form9->Button2;
+        QTest::newRow("throttle") << Form10->Edit2 << Form10->Button2;
+        QTest::newRow("service") << Form14->Edit3 << Form14->Button2;
+    }
+    void textBeyondLatin1IsNotSent()
+    {
+        QFETCH(QLineEdit*, box);
+        QFETCH(QPushButton*, save);
+        for (QLineEdit* row : Form9->TableBoxes())
+            row->setText("1");
+        const QString text = QStringLiteral("5\u20ac");
+        box->setText(text); // as pasted
+        const bool service = save == Form14->Button2;
+        if (service)
+            Form14->Edit1->setText("Kv7q");
+        TestDialogs().Clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        Form9->Timer1->setEnabled(false);
+        Form10->Timer1->setEnabled(false);
+        QCOMPARE(Received(0), QByteArray());
+        QCOMPARE(TestDialogs().Errors(), QStringList{"'5\u20ac' cannot be sent to KOVA."});
+        QCOMPARE(box->text(), text);
+        if (service)
+            QCOMPARE(Form14->Edit1->text(), QString()); // the code goes in every case
+        box->setText("0");
     }
 
     void outCutReplies_data()

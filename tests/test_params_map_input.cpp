@@ -17,7 +17,10 @@
 
 #include <QFocusEvent>
 #include <QLocale>
+#include <QChart>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -408,6 +411,31 @@ private slots:
         Leave(Form9->Edit3);
         QCOMPARE(ChartValues().at(2), 333.0);
         QCOMPARE(ChartValues().size(), 17);
+    }
+
+    // A table of equal values still gets a kPa scale: labels every 50 kPa,
+    // at least two of them.
+    void equalValuesStillHaveAScale_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* value : {"0", "300", "510"})
+            QTest::newRow(value) << value;
+    }
+    void equalValuesStillHaveAScale()
+    {
+        QFETCH(QString, value);
+        SetTable(QStringList(17, value));
+        Form9->paint();
+        Form9->DBChart1->Flush();
+        auto* axis = qobject_cast<QValueAxis*>(Form9->DBChart1->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->tickInterval(), 50.0);
+        QCOMPARE(axis->tickAnchor(), 0.0);
+        const int labels = int(std::floor(axis->max() / 50) - std::ceil(axis->min() / 50)) + 1;
+        QVERIFY2(labels >= 2, qPrintable(QStringLiteral("%1 .. %2").arg(axis->min()).arg(axis->max())));
+        QVERIFY(axis->min() < value.toInt() && axis->max() > value.toInt());
+        QCOMPARE(axis->titleText(), QStringLiteral("kPa"));
+        QVERIFY(Form9->DBChart1->Marks(Form9->Series1).isEmpty()); // this chart shows no marks
     }
 
     void leavingWithAnEmptyRowRedrawsUpToIt()

@@ -1,6 +1,7 @@
 // The parameter dialogs against the device simulator over a pseudo-terminal:
 // read, the reply fills the controls, save, the device stores the block and
 // gives it back on the next read.
+#include "app/LiveData.h"
 #include "app/Unit1.h"
 #include "params/Unit12.h"
 #include "params/Unit13.h"
@@ -80,7 +81,7 @@ class ParamsSimTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(sim.Start());
+        QVERIFY(sim.Start({"--live-out", "200"}));
         StopMainTimers();
         QVERIFY(OpenMainPort(sim.Port()));
         QVERIFY(settings.Install());
@@ -127,6 +128,29 @@ private slots:
         d.clear();
         QTest::mouseClick(d.read, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(d.shown(), readBack, 3000);
+        QCOMPARE(TestDialogs().Errors(), QStringList());
+    }
+
+    // The output cut's limit is a level of the OUT signal in points (0..255
+    // over 0..5 V): with the cut on, the device holds its OUT signal there.
+    void outputCutHoldsTheOutSignalAtItsLevel()
+    {
+        Form2->CheckBox1->setChecked(true);
+        Form2->CheckBox2->setChecked(false);
+        Form2->CheckBox3->setChecked(false);
+        const QString options = QString::fromLatin1(WriteMainOptions(Form2->Options()));
+        QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+        QVERIFY2(Logged(options), qPrintable(sim.Commands().join(' ')));
+        // A PWM of 200 gives 3921 mV; levels of 10 and 255 points are 196 and 5000 mV.
+        for (const auto& [level, millivolts] : {std::pair{"10", "196"}, std::pair{"255", "3921"}}) {
+            StopMainTimers();
+            Form13->Edit1->setText(level);
+            QTest::mouseClick(Form13->Button2, Qt::LeftButton);
+            QVERIFY(Logged(QStringLiteral("w%1~").arg(level)));
+            Form1->Send("a~");
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->Label25->text(), OutVoltageText(millivolts), 3000);
+        }
+        StopMainTimers();
         QCOMPARE(TestDialogs().Errors(), QStringList());
     }
 

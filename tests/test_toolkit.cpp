@@ -2,17 +2,22 @@
 #include "support/TestMain.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Guard.h"
+#include "toolkit/Settings.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/TChart.h"
 #include "toolkit/TKeyPress.h"
 #include "toolkit/TTimer.h"
 #include "support/FakeDialogs.h"
+#include "support/TextFiles.h"
 
 #include <QCategoryAxis>
 #include <QElapsedTimer>
 #include <QLineSeries>
 #include <QLocale>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -115,6 +120,72 @@ private slots:
                                                       "Done.", "Why!"}));
     }
 
+    // The download page's address is its line's text after the first "=": the
+    // INI rules would make "a=1,2" a list (read back empty) and cut "a;b" at
+    // the ";". The other settings keep the INI reading.
+    void downloadPageAddressIsTheLinesText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("code");
+        const QByteArray code = "ServiceCodeShort=ab:cd\n";
+        QTest::newRow("plain") << "[General]\nDownloadPageAddress=http://x.example/get\n" + code
+                               << "http://x.example/get" << "ab:cd";
+        QTest::newRow("comma") << "[General]\nDownloadPageAddress=http://x.example/get?a=1,2\n" + code
+                               << "http://x.example/get?a=1,2" << "ab:cd";
+        QTest::newRow("semicolon") << "[General]\nDownloadPageAddress=http://x.example/a;b\r\n" + code
+                                   << "http://x.example/a;b" << "ab:cd";
+        QTest::newRow("quoted") << "DownloadPageAddress=\"http://x.example/a b\"\n[General]\n" + code
+                                << "http://x.example/a b" << "ab:cd";
+        QTest::newRow("percent and backslash") << "[General]\nDownloadPageAddress=http://x.example/%41\\z\n" + code
+                                               << "http://x.example/%41\\z" << "ab:cd";
+        QTest::newRow("other section") << "[Other]\nDownloadPageAddress=http://no\n[General]\n" + code
+                                       << "" << "ab:cd";
+    }
+    void downloadPageAddressIsTheLinesText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, address);
+        QFETCH(QString, code);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kova-writer.ini"));
+        WriteBytes(path, file);
+        const QByteArray saved = qgetenv("KOVA_WRITER_SETTINGS");
+        qputenv("KOVA_WRITER_SETTINGS", path.toLocal8Bit());
+        ReloadSettings();
+        const QString read = ReadSetting(QStringLiteral("DownloadPageAddress"));
+        const QString readCode = ReadSetting(QStringLiteral("ServiceCodeShort"));
+        qputenv("KOVA_WRITER_SETTINGS", saved);
+        ReloadSettings();
+        QCOMPARE(read, address);
+        QCOMPARE(readCode, code);
+    }
+
+    // The file is read once, on first use; a reload reads it again.
+    void settingsAreReadOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kova-writer.ini"));
+        WriteBytes(path, "[General]\nServiceCodeShort=one\n");
+        const QByteArray saved = qgetenv("KOVA_WRITER_SETTINGS");
+        qputenv("KOVA_WRITER_SETTINGS", path.toLocal8Bit());
+        ReloadSettings();
+        const QString first = ReadSetting(QStringLiteral("ServiceCodeShort"));
+        WriteBytes(path, "[General]\nServiceCodeShort=two\n");
+        const QString cached = ReadSetting(QStringLiteral("ServiceCodeShort"));
+        QFile::remove(path);
+        const QString stillCached = ReadSetting(QStringLiteral("ServiceCodeShort"));
+        WriteBytes(path, "[General]\nServiceCodeShort=three\n");
+        ReloadSettings();
+        const QString reloaded = ReadSetting(QStringLiteral("ServiceCodeShort"));
+        qputenv("KOVA_WRITER_SETTINGS", saved);
+        ReloadSettings();
+        QCOMPARE(first, QStringLiteral("one"));
+        QCOMPARE(cached, QStringLiteral("one"));
+        QCOMPARE(stillCached, QStringLiteral("one"));
+        QCOMPARE(reloaded, QStringLiteral("three"));
+    }
+
     void timerKeepsItsCountWhenSetToWhatItHas()
     {
         TTimer timer(nullptr, 300, false);
@@ -160,13 +231,13 @@ private slots:
     {
         QLineEdit edit;
         QString textBefore;
-        OnKeyPress(&edit, [&](char& key) {
+        OnKeyPress(&edit, [&](QChar& key) {
             textBefore = edit.text();
-            if (key == 'x')
-                key = 0;               // dropped
-            else if (key == 'a')
-                key = 'b';             // replaced
-            else if (key == '!')
+            if (key == u'x')
+                key = QChar();         // dropped
+            else if (key == u'a')
+                key = u'b';            // replaced
+            else if (key == u'!')
                 throw ERangeError();   // fails: shown, key dropped
         });
         QTest::keyClicks(&edit, "1x2a");
@@ -198,7 +269,32 @@ private slots:
         chart.Flush();
         QCOMPARE(series->Count(), 0);
         QCOMPARE(series->Line()->count(), 0);
-        QVERIFY(axis->categoriesLabels().isEmpty());
+        // An empty chart's bottom axis keeps one blank label, so that it is laid out.
+        QCOMPARE(axis->categoriesLabels().size(), 1);
+        QTextDocument label;
+        label.setHtml(axis->categoriesLabels().constFirst());
+        QVERIFY(label.toPlainText().trimmed().isEmpty());
+    }
+
+    void chartStepsAreOneTwoOrFiveTimesAPowerOfTen_data()
+    {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("step");
+        QTest::newRow("9") << 9.0 << 2.0;
+        QTest::newRow("10") << 10.0 << 2.0;
+        QTest::newRow("12") << 12.0 << 5.0;
+        QTest::newRow("2") << 2.0 << 0.5;
+        QTest::newRow("1") << 1.0 << 0.2;
+        QTest::newRow("238") << 238.0 << 50.0;
+        QTest::newRow("255") << 255.0 << 100.0;
+        QTest::newRow("510") << 510.0 << 200.0;
+        QTest::newRow("none") << 0.0 << 1.0;
+    }
+    void chartStepsAreOneTwoOrFiveTimesAPowerOfTen()
+    {
+        QFETCH(double, span);
+        QFETCH(double, step);
+        QCOMPARE(TDBChart::NiceStep(span), step);
     }
 };
 

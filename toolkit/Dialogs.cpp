@@ -12,12 +12,9 @@ QString Caption() { return Application ? Application->Title : QString(); }
 
 class TRealDialogs final : public TDialogs {
 public:
-    void ShowMessage(const QString& text) override { Box(QMessageBox::NoIcon, text, QMessageBox::Ok); }
-    void ShowError(const QString& text) override { Box(QMessageBox::Critical, text, QMessageBox::Ok); }
-    bool AskYesNo(const QString& text) override
-    {
-        return Box(QMessageBox::NoIcon, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    }
+    void ShowMessage(const QString& text) override { NewBox(BoxKind::Message, text)->exec(); }
+    void ShowError(const QString& text) override { NewBox(BoxKind::Error, text)->exec(); }
+    bool AskYesNo(const QString& text) override { return NewBox(BoxKind::Question, text)->exec() == QMessageBox::Yes; }
     QString OpenFileName(const FileDialogOptions& options) override
     {
         QFileDialog dialog(nullptr, options.title, QString(), options.filter);
@@ -36,12 +33,6 @@ public:
     }
 
 private:
-    // Boxes have no parent: a disabled main window would disable them too.
-    static int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
-    {
-        QMessageBox box(icon, Caption(), BoxText(text), buttons);
-        return box.exec();
-    }
     static QString Run(QFileDialog& dialog, const FileDialogOptions& options)
     {
         if (!options.defaultSuffix.isEmpty())
@@ -62,6 +53,18 @@ TDialogs* current = nullptr;
 TDialogs& Dialogs() { return current ? *current : realDialogs; }
 
 void SetDialogs(TDialogs* dialogs) { current = dialogs; }
+
+std::unique_ptr<QMessageBox> NewBox(BoxKind kind, const QString& text)
+{
+    const QMessageBox::Icon icon = kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const QMessageBox::StandardButtons buttons =
+        kind == BoxKind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    // No parent: a disabled main window would disable the box too.
+    auto box = std::make_unique<QMessageBox>(icon, Caption(), QString(), buttons);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(BoxText(text));
+    return box;
+}
 
 QString BoxText(const QString& text)
 {

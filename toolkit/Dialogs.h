@@ -3,6 +3,9 @@
 // The real layer uses QMessageBox and QFileDialog; tests install their own so
 // that nothing blocks and what was shown can be checked.
 #include <QString>
+#include <memory>
+
+class QMessageBox;
 
 struct FileDialogOptions {
     QString filter;            // Qt form, e.g. "KOVA Config File (*.kvx)"
@@ -33,3 +36,10 @@ void SetDialogs(TDialogs* dialogs);
 
 // A box shows "\r", "\n" and "\r\n" each as one line break.
 QString BoxText(const QString& text);
+
+// The real layer's boxes: the plain box (OK), the error box (error icon, OK)
+// and the question (Yes and No, no icon), with the application title as
+// caption. The text is shown exactly as given, as plain text: device and
+// file texts that look like markup are not rendered.
+enum class BoxKind { Message, Error, Question };
+std::unique_ptr<QMessageBox> NewBox(BoxKind kind, const QString& text);

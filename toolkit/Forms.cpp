@@ -1,5 +1,6 @@
 #include "toolkit/Forms.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -42,4 +43,10 @@ void ShowWindow(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void ShowLabelsPlain(QWidget* window)
+{
+    for (QLabel* label : window->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }

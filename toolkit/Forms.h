@@ -16,3 +16,7 @@ int ClientHeight(const QWidget* window);
 
 // Shows a modeless window, or brings it to the front when it is already shown.
 void ShowWindow(QWidget* window);
+
+// Every label of the window shows its text exactly, as plain text: a device's
+// or a file's text that looks like markup is not rendered.
+void ShowLabelsPlain(QWidget* window);

@@ -141,6 +141,14 @@ double RoundHalfUp(double value, int decimals)
     return static_cast<double>(k / p);
 }
 
+QByteArray DeviceText(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            throw Exception(QStringLiteral("'%1' cannot be sent to KOVA").arg(text));
+    return text.toLatin1();
+}
+
 int CheckedNonNegative(int value)
 {
     if (value < 0)

@@ -24,5 +24,10 @@ QString FloatToStrDot(double value);
 // divided by 10^n.
 double RoundHalfUp(double value, int decimals);
 
+// A text as it goes to the device: one 8-bit character per character. A text
+// holding a character beyond Latin-1 cannot go out as it stands and raises
+// "'%s' cannot be sent to KOVA" with the whole text.
+QByteArray DeviceText(const QString& text);
+
 // Checked narrowing for values stored into a smaller type: "Range check error".
 int CheckedNonNegative(int value);

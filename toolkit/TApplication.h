@@ -17,6 +17,7 @@ public:
 
     // The program's windows; the application releases them, last created first.
     void AdoptForm(QWidget* form);
+    const QList<QWidget*>& Forms() const { return forms_; }
 
 private:
     QList<QWidget*> forms_;

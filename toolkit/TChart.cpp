@@ -1,10 +1,24 @@
 #include "toolkit/TChart.h"
 
+#include "toolkit/SysUtils.h"
+
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLineSeries>
+#include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+// Room between a mark and its point, and between a mark and the view's edge.
+constexpr int MarkGap = 3;
+// The bottom axis of an empty chart keeps one blank label about as wide as
+// four digits: without a label the axis is not laid out and its title stays in
+// the chart's top-left corner, and a narrower label leaves the title no room.
+// Axis labels are laid out as rich text, where plain blanks would collapse.
+const QString EmptyAxisLabel = QStringLiteral("&nbsp;").repeated(6);
+} // namespace
 
 void TChartSeries::ClearSeries()
 {
@@ -20,19 +34,36 @@ void TChartSeries::AddPoint(double value, const QString& label)
     chart_->Schedule();
 }
 
-TDBChart::TDBChart(QWidget* parent) : QChartView(parent), bottom_(new QCategoryAxis), left_(new QValueAxis)
+void TChartSeries::SetMarksVisible(bool visible)
 {
+    marks_ = visible;
+    chart_->viewport()->update();
+}
+
+TDBChart::TDBChart(QWidget* parent)
+    : QChartView(parent), bottom_(new QCategoryAxis), left_(new QValueAxis), marksFont_(QStringLiteral("Arial"))
+{
+    marksFont_.setPixelSize(9);
+    const QFontMetrics marks(marksFont_);
     QChart* c = chart();
     c->legend()->hide();
     c->setBackgroundBrush(Qt::white);
     c->setBackgroundRoundness(0);
-    c->setMargins(QMargins(4, 4, 4, 4));
+    // Room above the plot for the marks of the highest points, and on the
+    // right for half a mark of the last point.
+    c->setMargins(QMargins(4, marks.height() + 2 * MarkGap, marks.horizontalAdvance(QStringLiteral("255")) / 2 + MarkGap, 4));
     bottom_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     left_->setLabelFormat(QStringLiteral("%g"));
+    left_->setTickType(QValueAxis::TicksDynamic);
+    left_->setTickAnchor(0);
     c->addAxis(bottom_, Qt::AlignBottom);
     c->addAxis(left_, Qt::AlignLeft);
     setRenderHint(QPainter::Antialiasing, false);
     setInteractive(false);
+    // The marks lie outside the items that change: every change repaints the
+    // whole view, so no mark of an earlier fill stays on the screen.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    Rescale();
 }
 
 TDBChart::~TDBChart() { qDeleteAll(series_); }
@@ -58,6 +89,7 @@ void TDBChart::Flush()
         s->line_->replace(points);
     }
     Rescale();
+    viewport()->update();
 }
 
 TChartSeries* TDBChart::AddSeries(const QColor& colour, int width, const QColor& markColour)
@@ -66,14 +98,10 @@ TChartSeries* TDBChart::AddSeries(const QColor& colour, int width, const QColor&
     QPen pen(colour);
     pen.setWidth(width);
     line->setPen(pen);
-    line->setPointLabelsVisible(true);
-    line->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    line->setPointLabelsClipping(false);
-    line->setPointLabelsColor(Qt::black);
-    QFont marks(QStringLiteral("Arial"));
-    marks.setPixelSize(9);
-    line->setPointLabelsFont(marks);
-    Q_UNUSED(markColour); // point labels of this chart component have no background of their own
+    // The chart draws the marks itself (drawForeground): each shows whole,
+    // inside the view and clear of the left axis' labels.
+    line->setPointLabelsVisible(false);
+    Q_UNUSED(markColour); // the marks are transparent: the mark colour shows nowhere
     chart()->addSeries(line);
     line->attachAxis(bottom_);
     line->attachAxis(left_);
@@ -90,6 +118,27 @@ void TDBChart::SetLeftRange(double minimum, double maximum)
 {
     fixedRange_ = true;
     left_->setRange(minimum, maximum);
+    Rescale();
+}
+
+void TDBChart::SetLeftStep(double step)
+{
+    leftStep_ = step;
+    Rescale();
+}
+
+double TDBChart::LeftStep() const { return left_->tickInterval(); }
+
+double TDBChart::NiceStep(double span)
+{
+    if (!(span > 0))
+        return 1;
+    const double rough = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough * (1 - 1e-9))
+            return factor * power;
+    return 10 * power;
 }
 
 void TDBChart::Rescale()
@@ -108,18 +157,63 @@ void TDBChart::Rescale()
             label += QChar(0x200B); // category labels must differ; an invisible mark keeps them apart
         bottom_->append(label, i);
     }
+    if (count == 0)
+        bottom_->append(EmptyAxisLabel, 0);
     bottom_->setRange(0, std::max(1, count - 1));
-    if (fixedRange_)
-        return;
-    double low = 0, high = 1;
-    bool any = false;
-    for (const TChartSeries* s : series_)
-        for (int i = 0; i < s->Count(); ++i) {
-            low = any ? std::min(low, s->Value(i)) : s->Value(i);
-            high = any ? std::max(high, s->Value(i)) : s->Value(i);
-            any = true;
+
+    double low = left_->min(), high = left_->max();
+    if (!fixedRange_) {
+        bool any = false;
+        for (const TChartSeries* s : series_)
+            for (int i = 0; i < s->Count(); ++i) {
+                low = any ? std::min(low, s->Value(i)) : s->Value(i);
+                high = any ? std::max(high, s->Value(i)) : s->Value(i);
+                any = true;
+            }
+        if (!any)
+            low = 0, high = 1;
+        if (low == high) {
+            // Equal values still get a scale: a step below and above them.
+            const double margin = leftStep_ > 0 ? leftStep_ : 1;
+            low -= margin;
+            high += margin;
         }
-    if (low == high)
-        high = low + 1;
-    left_->setRange(low, high);
+        left_->setRange(low, high);
+    }
+    left_->setTickInterval(leftStep_ > 0 ? leftStep_ : NiceStep(high - low));
+}
+
+QList<TDBChart::Mark> TDBChart::Marks(const TChartSeries* series) const
+{
+    QList<Mark> marks;
+    if (!series->marks_ || !series->line_->isVisible())
+        return marks;
+    const QFontMetrics metrics(marksFont_);
+    const QRectF plot = chart()->mapRectToScene(chart()->plotArea());
+    const QRectF view = chart()->mapRectToScene(chart()->rect());
+    // The marks of the points the line shows, so that marks and line agree.
+    for (const QPointF& point : series->line_->points()) {
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition(point, series->line_));
+        const QString text = FloatToStr(point.y());
+        const int width = metrics.horizontalAdvance(text);
+        // Centred above its point, but never over the left axis' labels nor
+        // past the view's right or top edge.
+        const double right = std::max(plot.left(), view.right() - width - MarkGap);
+        const double x = std::clamp(at.x() - width / 2.0, plot.left() + 1, right);
+        const double top = std::max(at.y() - MarkGap - metrics.height(), view.top() + 1);
+        marks.append({text, QRectF(x, top, width, metrics.height())});
+    }
+    return marks;
+}
+
+void TDBChart::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    painter->save();
+    painter->setFont(marksFont_);
+    painter->setPen(Qt::black);
+    for (const TChartSeries* s : series_)
+        for (const Mark& mark : Marks(s))
+            painter->drawText(mark.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, mark.text);
+    painter->restore();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The charting layer: a chart with line series that are cleared and filled
 // point by point. A point is added with a value and a label; it sits at its
-// index along the bottom axis, where its label is shown.
+// index along the bottom axis, where its label is shown. Each point can carry
+// a mark above it that shows its value.
 #include <QChartView>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -19,6 +21,9 @@ public:
     double Value(int index) const { return values_.at(index); }
     QString Label(int index) const { return labels_.at(index); }
     QLineSeries* Line() const { return line_; }
+    // The value marks above the points; shown unless switched off.
+    void SetMarksVisible(bool visible);
+    bool MarksVisible() const { return marks_; }
 
 private:
     friend class TDBChart;
@@ -27,6 +32,7 @@ private:
     QLineSeries* line_;
     QList<double> values_;
     QList<QString> labels_;
+    bool marks_ = true;
 };
 
 class TDBChart : public QChartView {
@@ -41,10 +47,28 @@ public:
     void SetLeftTitle(const QString& title);
     // A fixed range of the left axis; without one the axis follows the values.
     void SetLeftRange(double minimum, double maximum);
+    // The left axis' labels at every multiple of this step; without one the
+    // step is 1, 2 or 5 times a power of ten, as the axis' range needs.
+    void SetLeftStep(double step);
+    double LeftStep() const;
 
     // Points reach the drawn chart together, from the event loop after the
     // handler that added them; Flush() brings them there at once.
     void Flush();
+
+    // The 1-2-5 step that gives a range of this span about five labels.
+    static double NiceStep(double span);
+
+    // A value mark: its text and where it is drawn, in the view's scene.
+    struct Mark {
+        QString text;
+        QRectF rect;
+    };
+    QList<Mark> Marks(const TChartSeries* series) const;
+
+protected:
+    // The value marks, drawn over the chart on every repaint of the view.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     friend class TChartSeries;
@@ -54,6 +78,8 @@ private:
     QList<TChartSeries*> series_;
     QCategoryAxis* bottom_;
     QValueAxis* left_;
+    QFont marksFont_;
+    double leftStep_ = 0;
     bool fixedRange_ = false;
     bool scheduled_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A status bar of fixed panels, each a text; the last panel takes the rest.
+// A status bar of fixed panels, each a plain text; the last panel takes the rest.
+// A panel of fixed width shows its whole text in a smaller font where needed.
 #include <QLabel>
 #include <QList>
 #include <QWidget>
@@ -16,5 +17,7 @@ public:
     void SetPanelText(int index, const QString& text);
 
 private:
+    void FitFont(QLabel* panel) const;
+
     QList<QLabel*> panels_;
 };

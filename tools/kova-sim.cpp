@@ -503,6 +503,7 @@ private:
     void mapSensor(const Message&);
     void throttleSensor(const Message&);
     void airSensor(const Message&);
+    static void storeAirDegrees(std::vector<std::string>& values);
 
     Options opt_;
     std::mt19937 rng_;
@@ -563,7 +564,7 @@ bool Simulator::setUp()
         {'m', 'y', sensorMap},                        // MAP sensor settings + table
         {'l', 'o', texts(20, 235)},                   // throttle min/max points
         {'j', 'p', airTemps},                         // air sensor table
-        {'b', 'w', texts(200)},                       // output cut limit, kPa
+        {'b', 'w', texts(200)},                       // output cut limit: OUT level in points (0..255 = 0..5 V)
     };
 
     if (!opt_.logFile.empty()) {
@@ -827,6 +828,8 @@ void Simulator::handle(const std::string& text)
         }
         if (b.write == m.letter && m.fields.size() == b.values.size()) {
             b.values = m.fields;
+            if (b.write == 'p')
+                storeAirDegrees(b.values);
             return;
         }
     }
@@ -948,8 +951,11 @@ void Simulator::liveData(const Message&)
     if (tpsCorrection)
         factor *= 1.0 + 0.001 * (e.throttle - 50.0);
     const long corrected = std::clamp(std::lround(double(out) * factor), 0L, 255L);
-    const bool cut = setting('g', 5, 0) == 1 && e.kpa > double(setting('b', 0, 250));
-    const long outMv = cut ? 0 : corrected * 5000 / 255;
+    // The output cut caps the OUT signal at its level, in points of 0..5 V.
+    long outPoints = corrected;
+    if (setting('g', 5, 0) == 1)
+        outPoints = std::min(outPoints, std::clamp(setting('b', 0, 255), 0L, 255L));
+    const long outMv = outPoints * 5000 / 255;
 
     reply(joined('r', texts(std::lround(e.kpa), std::lround(e.mapVolts() * 1000), std::lround(e.rpm), out, corrected,
                             col, row, std::lround(e.throttle), 0, int(airCorrection || tpsCorrection), outMv,
@@ -1034,6 +1040,17 @@ void Simulator::throttleSensor(const Message&)
     const long lo = setting('l', 0, 20), hi = setting('l', 1, 235);
     const long points = std::clamp(lo + std::lround(engine_.throttle / 100 * double(hi - lo)), 0L, 255L);
     reply(joined('k', texts(std::lround(engine_.throttle), points))); // percent, then raw points
+}
+
+// The air table's save carries a negative temperature n as n + 255 (-1 as
+// 254, -100 as 155); the device keeps degrees, which its read sends back.
+void Simulator::storeAirDegrees(std::vector<std::string>& values)
+{
+    for (auto& v : values) {
+        const long n = numberOr(v, 0);
+        if (std::to_string(n) == v && n >= 155 && n <= 254)
+            v = std::to_string(n - 255);
+    }
 }
 
 void Simulator::airSensor(const Message&)

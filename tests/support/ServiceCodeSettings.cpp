@@ -1,6 +1,7 @@
 #include "support/ServiceCodeSettings.h"
 
 #include "params/Unit14.h"
+#include "toolkit/Settings.h"
 
 #include <QFile>
 
@@ -14,7 +15,12 @@ bool ServiceCodeSettings::Install()
               + "\nServiceCodeLong=" + AccessCodeHash("Kv7q", "b2").toLatin1() + "\n");
     ini.close();
     qputenv("KOVA_WRITER_SETTINGS", ini.fileName().toLocal8Bit());
+    ReloadSettings();
     return true;
 }
 
-void ServiceCodeSettings::Restore() { qputenv("KOVA_WRITER_SETTINGS", saved_); }
+void ServiceCodeSettings::Restore()
+{
+    qputenv("KOVA_WRITER_SETTINGS", saved_);
+    ReloadSettings();
+}
