@@ -66,8 +66,8 @@ private slots:
         Form1->setEnabled(true);
         if (Form1->CommPortDriver1->IsPortOpen())
             Form1->Button1Click();
+        StopMainTimers();
         Form1->Timer1->setInterval(2000);
-        Form1->second_disable->setEnabled(false);
         for (QWidget* w : OtherWindows())
             w->hide();
         for (TTimer* t : {Form9->Timer1, Form10->Timer1, Form11->Timer1})
