@@ -64,10 +64,10 @@ QString NotSavedCompletely(int sent, int total, const QString& what)
 // The first of these cells (indexes in column order) whose text the device
 // would not take as a value, told in the device's numbering as the live panel
 // shows it; nothing when every one is a value.
-std::optional<QString> RefusedCell(const QList<int>& cells)
+std::optional<QString> RefusedCell(const TStringGrid& grid, const QList<int>& cells)
 {
     for (const int k : cells) {
-        const QString& text = Form4->StringGrid1->CellText(GridColumnOf(k), GridRowOf(k));
+        const QString& text = grid.CellText(GridColumnOf(k), GridRowOf(k));
         if (IsDeviceValue(text))
             continue;
         constexpr int Shown = 40; // a long text is cut for the message
@@ -672,7 +672,7 @@ QString TForm4::SaveChangedCells()
     for (int k = 0; k < MapCells; ++k)
         if (Cell(GridColumnOf(k), GridRowOf(k)) != snapshot[k])
             changed.append(k);
-    if (const std::optional<QString> refused = RefusedCell(changed))
+    if (const std::optional<QString> refused = RefusedCell(*StringGrid1, changed))
         return *refused;
     int sent = 0;
     for (const int k : changed) {
@@ -736,7 +736,7 @@ void TForm4::Saveallmap1Click()
     }
     QList<int> all(MapCells);
     std::iota(all.begin(), all.end(), 0);
-    if (const std::optional<QString> refused = RefusedCell(all)) {
+    if (const std::optional<QString> refused = RefusedCell(*StringGrid1, all)) {
         EndWholeMapSave();
         Dialogs().ShowMessage(*refused);
         return;
