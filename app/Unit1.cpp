@@ -33,9 +33,7 @@ TForm1::TForm1()
     StatusBar1->AddPanel(80, Qt::AlignCenter);
     StatusBar1->AddPanel(0);
     StatusBar1->SetPanelText(0, QStringLiteral("Disconected"));
-    MPM1->menuAction()->setEnabled(false);
-    Graph1->menuAction()->setEnabled(false);
-    Corrections1->menuAction()->setEnabled(false);
+    SetMenusEnabled(false);
     PopupMenu1 = new QMenu(this);
     N1 = PopupMenu1->addAction(QStringLiteral("..."));
     N1->setObjectName(QStringLiteral("N1"));
@@ -170,7 +168,7 @@ QString TForm1::RandomName(int len) const
     return name;
 }
 
-void TForm1::Send(const QByteArray& command) { CommPortDriver1->SendText(command); }
+bool TForm1::Send(const QByteArray& command) { return CommPortDriver1->SendText(command); }
 
 void TForm1::CommPortDriver1ReceiveData(const QByteArray& data)
 {

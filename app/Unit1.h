@@ -119,8 +119,9 @@ public:
     // is above 62, empty when Len is 0 or less. Names the firmware update's files.
     QString RandomName(int len) const;
 
-    // Sends one command through the serial component; the result is not looked at.
-    void Send(const QByteArray& command);
+    // Sends one command through the serial component; false when it did not
+    // go out whole (most callers do not look).
+    bool Send(const QByteArray& command);
 
     // Client height of the window (below the menu bar); keeps the status bar at the bottom.
     void SetClientHeight(int height);
@@ -132,6 +133,8 @@ private:
     void SetUpImages();
     void SetUpLivePanel();
     void BindControls();
+    void Connect();    // opens the port: the user's "Connect" only
+    void Disconnect(); // closes the port and lays the window out for a closed link
     void ConnectedRoad(const QString& version, const QString& serial);
     void OldFirmwareRoad(const QString& version);
     // "&Main", "&Tables", "&Corrections" and the first two tool buttons.

@@ -38,11 +38,13 @@ void TForm1::U1Click()
     if (fileName.isEmpty())
         return;
     ConfigOpenName = fileName;
-    ConfigLines = ReadLines(fileName);
-    if (ConfigLines.size() != ConfigLineCount) {
+    // The size and the line count are checked before the line list is filled.
+    std::optional<QList<QByteArray>> lines = ReadLineFile(fileName, ConfigLineCount);
+    if (!lines) {
         Dialogs().ShowMessage(QStringLiteral("Incorrect config file"));
         return;
     }
+    ConfigLines = std::move(*lines);
     setWindowTitle(QStringLiteral("KOVA Writer [Uploading config...]"));
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);

@@ -20,26 +20,32 @@ constexpr int ConnectionBoxConnected = 60;
 
 void TForm1::Button1Click()
 {
-    if (!CommPortDriver1->IsPortOpen()) {
-        // Connect.
-        CommPortDriver1->PortName = ComboBox1->currentText();
-        CommPortDriver1->OpenPort();
-        Memo1->setFocus();
-        if (!CommPortDriver1->OpenPort()) {
-            Memo1->appendPlainText(QStringLiteral("Connect is error."));
-            return;
-        }
-        ReplyBuffer.clear();
-        Memo1->appendPlainText(QStringLiteral("Found something on port ") + ComboBox1->currentText() + QStringLiteral("."));
-        Memo1->appendPlainText(QStringLiteral("Waiting for KOVA answer... (about 5 sec)"));
-        // Always start in greeting mode, whatever period a sensor window left behind.
-        Timer1->setInterval(GreetingPeriod);
-        Timer1->setEnabled(true);
-        Button1->setText(QStringLiteral("Disconnect"));
+    if (CommPortDriver1->IsPortOpen())
+        Disconnect();
+    else
+        Connect();
+}
+
+void TForm1::Connect()
+{
+    CommPortDriver1->PortName = ComboBox1->currentText();
+    CommPortDriver1->OpenPort();
+    Memo1->setFocus();
+    if (!CommPortDriver1->OpenPort()) {
+        Memo1->appendPlainText(QStringLiteral("Connect is error."));
         return;
     }
+    ReplyBuffer.clear();
+    Memo1->appendPlainText(QStringLiteral("Found something on port ") + ComboBox1->currentText() + QStringLiteral("."));
+    Memo1->appendPlainText(QStringLiteral("Waiting for KOVA answer... (about 5 sec)"));
+    // Always start in greeting mode, whatever period a sensor window left behind.
+    Timer1->setInterval(GreetingPeriod);
+    Timer1->setEnabled(true);
+    Button1->setText(QStringLiteral("Disconnect"));
+}
 
-    // Disconnect.
+void TForm1::Disconnect()
+{
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     Timer1->setInterval(GreetingPeriod);
@@ -79,7 +85,10 @@ void TForm1::GreetingReply(const QByteArray& payload)
     Greeted = true;
     UpdateInterval = fields.Int(2);
     Timer1->setInterval(UpdateInterval);
+    // The liveness check runs from now on, also when the greeting came before
+    // the first greeting tick had started Timer2.
     Timer2->setInterval(LivenessPeriod);
+    Timer2->setEnabled(true);
     const QString version = QString::fromLatin1(fields[0]);
     const QString serial = QString::fromLatin1(fields[1]);
     Memo1->clear();
@@ -107,7 +116,7 @@ void TForm1::ConnectedRoad(const QString& version, const QString& serial)
 
 void TForm1::OldFirmwareRoad(const QString& version)
 {
-    Button1Click();
+    Disconnect();
     const bool update = Dialogs().AskYesNo(
         QStringLiteral("Incorrect FIRMWARE version.\rTo use this WRITER, you need update firmware version to: ")
         + FloatToStrDot(RequiredFirmwareVersion) + QStringLiteral("\r") + QStringLiteral("Want to upgrade firmware?"));
@@ -127,9 +136,15 @@ void TForm1::OldFirmwareRoad(const QString& version)
 
 void TForm1::Timer2Timer()
 {
+    // Nothing to watch on a closed port; only the user's "Connect" opens it again.
+    if (!CommPortDriver1->IsPortOpen()) {
+        Timer1->setEnabled(false);
+        Timer2->setEnabled(false);
+        return;
+    }
     if (!Greeted) {
         Memo1->clear();
-        Button1Click();
+        Disconnect();
         Dialogs().ShowMessage(QStringLiteral("Cant connect to KOVA.\r\nIncorrect COM port or cable error."));
         return;
     }
@@ -137,13 +152,15 @@ void TForm1::Timer2Timer()
         return; // a transfer, a whole-map save or a firmware update holds the link
     if (Clock::Now() - LastReplyTime > LivenessLimit) {
         Memo1->clear();
-        Button1Click();
+        Disconnect();
         Dialogs().ShowMessage(QStringLiteral("Disconnected from KOVA."));
     }
 }
 
 void TForm1::RestartLinkTimers()
 {
+    if (!CommPortDriver1->IsPortOpen())
+        return; // a closed link stays still until the user connects
     LastReplyTime = Clock::Now();
     Timer1->setEnabled(true);
     Timer2->setEnabled(true);
@@ -166,9 +183,13 @@ void TForm1::second_disableTimer()
 
 void TForm1::SetMenusEnabled(bool enabled)
 {
-    MPM1->menuAction()->setEnabled(enabled);
-    Graph1->menuAction()->setEnabled(enabled);
-    Corrections1->menuAction()->setEnabled(enabled);
+    // A menu hands its own enabled state to its menu action whenever the
+    // window is enabled again: the menus themselves carry the state, so that
+    // enabling the window after an update or a save cannot turn them on.
+    for (QMenu* menu : {MPM1, Graph1, Corrections1}) {
+        menu->setEnabled(enabled);
+        menu->menuAction()->setEnabled(enabled);
+    }
     ToolButton1->setEnabled(enabled);
     ToolButton2->setEnabled(enabled);
 }

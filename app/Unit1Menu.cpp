@@ -86,14 +86,12 @@ void TForm1::N2Click() { OpenDialog(Form13, "b~"); }
 
 void TForm1::MAPxPWM1Click()
 {
-    if (Form4->StringGrid1->item(1, 1)->text().isEmpty()) {
-        // Not read yet: read it now.
-        MapSnapshot.clear();
-        setWindowTitle(MainCaption + QStringLiteral(" (Reading map \"MAP x PWM\"...)"));
-        Send("f~");
-    } else {
+    if (MapSnapshot.size() == MapCells) {
         Gpaph1->setEnabled(true);
         ToolButton3->setEnabled(true);
+    } else if (!Form4->MapReading) {
+        // Not read, or a read stopped halfway: read it now.
+        Form4->StartMapRead(false);
     }
     PlaceBesideMain(Form4);
     ShowWindow(Form4);

@@ -13,6 +13,21 @@ int ColumnPressure(int gridColumn)
 
 int RowSpeed(int gridRow) { return 7200 - 300 * (gridRow - 1); }
 
+bool IsDeviceValue(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    int value = 0;
+    for (const QChar ch : text) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+        value = value * 10 + (ch.unicode() - u'0');
+        if (value > 255)
+            return false;
+    }
+    return true;
+}
+
 std::optional<int> CellValue(const QString& text)
 {
     if (text.isEmpty())

@@ -26,6 +26,10 @@ int RowSpeed(int gridRow);
 // A cell's text as its value: a signed 32-bit whole number, or nothing.
 std::optional<int> CellValue(const QString& text);
 
+// A text the device takes as a cell's value: digits only, leading zeros
+// allowed ("07" goes out as it is), from 0 to 255.
+bool IsDeviceValue(const QString& text);
+
 // The colour band of a value, from pale green (below 30) to red (240 and above).
 QColor BandColour(int value);
 

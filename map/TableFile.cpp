@@ -48,16 +48,17 @@ void TForm4::Loadfromfile1Click()
     if (fileName.isEmpty())
         return;
     TableOpenName = fileName;
-    const QList<QByteArray> lines = ReadLines(fileName);
-    ShowLines(Memo2, lines);
-    if (lines.size() != MapCells) {
+    // The size and the line count are checked before any line is kept.
+    const std::optional<QList<QByteArray>> lines = ReadLineFile(fileName, MapCells);
+    if (!lines) {
         Dialogs().ShowMessage(QStringLiteral("Incorrect GRX table file."));
         return;
     }
+    ShowLines(Memo2, *lines);
     // Each line goes into its cell unchanged; the editor limits and colours it when painting.
     int k = 0;
     for (int c = 1; c <= MapColumns; ++c)
         for (int r = 1; r <= MapRows; ++r, ++k)
-            SetCell(c, r, QString::fromLatin1(lines.at(k)));
+            SetCell(c, r, QString::fromLatin1(lines->at(k)));
     CountChangedCells();
 }

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "map/Unit3.h"
 #include "map/Unit5.h"
+#include "toolkit/Clock.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
@@ -21,6 +22,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QValidator>
+#include <numeric>
 #include <optional>
 
 TForm4* Form4 = nullptr;
@@ -42,6 +45,40 @@ const QColor HotLight(0, 102, 204); // the system colour of hot-tracked items
 const QColor Aqua(0, 255, 255);
 
 const QString ReadMapFirst = QStringLiteral("The map has not been read from KOVA yet.\rPress \"Read Map\" first.");
+const QString ReadingNote = QStringLiteral(" (Reading map \"MAP x PWM\"...)");
+
+// Grid column and row of cell index k (column order).
+int GridColumnOf(int k) { return k / MapRows + 1; }
+int GridRowOf(int k) { return k % MapRows + 1; }
+
+// A save that stopped when the link failed: how much went out.
+QString NotSavedCompletely(int sent, int total, const QString& what)
+{
+    return QStringLiteral("The map was not saved completely: %1 of %2 %3 were sent to KOVA, the other %4 were not.")
+        .arg(sent)
+        .arg(total)
+        .arg(what)
+        .arg(total - sent);
+}
+
+// The first of these cells (indexes in column order) whose text the device
+// would not take as a value, told in the device's numbering as the live panel
+// shows it; nothing when every one is a value.
+std::optional<QString> RefusedCell(const TStringGrid& grid, const QList<int>& cells)
+{
+    for (const int k : cells) {
+        const QString& text = grid.CellText(GridColumnOf(k), GridRowOf(k));
+        if (IsDeviceValue(text))
+            continue;
+        constexpr int Shown = 40; // a long text is cut for the message
+        const QString shown = text.size() > Shown ? text.left(Shown) + QStringLiteral("...") : text;
+        return QStringLiteral("Cell [%1,%2] holds \"%3\", which is not a value from 0 to 255.\rNothing was sent to KOVA.")
+            .arg(k / MapRows)
+            .arg(k % MapRows)
+            .arg(shown);
+    }
+    return std::nullopt;
+}
 
 QString SaveButtonCaption(int count) { return QStringLiteral("Save changes (%1)").arg(count); }
 
@@ -69,6 +106,28 @@ std::optional<QChar> TypedChar(const QKeyEvent* event)
 
 } // namespace
 
+// Keeps only the digits of any text that enters the in-place editor, by
+// whatever road: keys, paste, the editor's context menu, a middle click, a drop.
+class TDigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        QString digits;
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar ch = input.at(i);
+            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+                digits.append(ch);
+            else if (i < pos)
+                --cursor;
+        }
+        input = digits;
+        pos = cursor;
+        return Acceptable;
+    }
+};
+
 // The map grid's in-place editor, whose text reaches the cell at every change.
 class TMapGridDelegate : public QStyledItemDelegate {
 public:
@@ -90,6 +149,7 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
+        editor->setValidator(new TDigitsOnly(editor));
         editing_ = index;
         editor_ = editor;
         const QPersistentModelIndex cell(index);
@@ -116,8 +176,13 @@ public:
     {
         auto* line = static_cast<QLineEdit*>(editor);
         const QString text = index.data(Qt::EditRole).toString();
-        if (line->text() != text)
-            line->setText(text);
+        if (line->text() == text)
+            return;
+        // The cell's own text is shown as it is; only what the user puts in is filtered.
+        const QValidator* digitsOnly = line->validator();
+        line->setValidator(nullptr);
+        line->setText(text);
+        line->setValidator(digitsOnly);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
@@ -155,6 +220,8 @@ TForm4::TForm4()
     StringGrid1->CreateCells();
     Timer1 = new TTimer(this, WholeMapSavePeriod, false);
     Timer1->OnTimer = [this] { Timer1Timer(); };
+    ReadWatch = new TTimer(this, 1000, false);
+    ReadWatch->OnTimer = [this] { ReadWatchTimer(); };
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(Incr1);
@@ -541,19 +608,43 @@ void TForm4::CountChangedCells()
     Button1->setEnabled(ChangedCount != 0);
 }
 
-void TForm4::Button2Click()
+void TForm4::Button2Click() { StartMapRead(true); }
+
+void TForm4::StartMapRead(bool fromEditor)
 {
-    setWindowTitle(Form1->MapCaption + QStringLiteral(" (Reading map \"MAP x PWM\"...)"));
-    Button2->setEnabled(false);
+    if (fromEditor) {
+        setWindowTitle(Form1->MapCaption + ReadingNote);
+        Button2->setEnabled(false);
+    } else {
+        Form1->setWindowTitle(Form1->MainCaption + ReadingNote);
+    }
     Form1->MapSnapshot.clear();
+    MapReading = true;
+    ReadReplyTime = Clock::Now();
+    ReadWatch->setEnabled(true);
     Form1->Send("f~");
 }
 
-// The main window's poll and liveness check run again after a save, on an open link only.
-void TForm4::RestartMainTimers()
+void TForm4::ColumnReplyArrived() { ReadReplyTime = Clock::Now(); }
+
+void TForm4::MapReadComplete()
 {
-    if (Form1->CommPortDriver1->IsPortOpen())
-        Form1->RestartLinkTimers();
+    MapReading = false;
+    ReadWatch->setEnabled(false);
+}
+
+void TForm4::ReadWatchTimer()
+{
+    if (Clock::Now() - ReadReplyTime < ReadWatchLimit)
+        return;
+    // The device stopped answering halfway: the read ends, and can be tried again.
+    MapReadComplete();
+    if (Form1->windowTitle() == Form1->MainCaption + ReadingNote)
+        Form1->setWindowTitle(Form1->MainCaption);
+    if (windowTitle() == Form1->MapCaption + ReadingNote)
+        setWindowTitle(Form1->MapCaption);
+    Button2->setEnabled(true);
+    Dialogs().ShowMessage(QStringLiteral("The map was not read completely from KOVA.\rPress \"Read Map\" to read it again."));
 }
 
 void TForm4::Button1Click()
@@ -561,44 +652,70 @@ void TForm4::Button1Click()
     Form1->Timer1->setEnabled(false);
     Form1->Timer2->setEnabled(false);
     const bool complete = SnapshotComplete();
-    if (complete && Form1->CommPortDriver1->IsPortOpen()) {
-        QStringList& snapshot = Form1->MapSnapshot;
-        int k = 0;
-        for (int c = 1; c <= MapColumns; ++c) {
-            for (int r = 1; r <= MapRows; ++r, ++k) {
-                const QString text = Cell(c, r);
-                if (text == snapshot[k])
-                    continue;
-                Form1->Send("a" + IntToStr(c - 1).toLatin1() + "," + IntToStr(r - 1).toLatin1() + ","
-                            + text.toLatin1() + "~");
-                snapshot[k] = text;
-                --ChangedCount;
-                // The device takes no next cell before this pause; the user interface waits with it.
-                QThread::msleep(CellWritePause);
-            }
-        }
-    }
+    QString failure;
+    if (complete && Form1->CommPortDriver1->IsPortOpen())
+        failure = SaveChangedCells();
     Button1->setText(SaveButtonCaption(ChangedCount));
-    RestartMainTimers();
+    Form1->RestartLinkTimers();
     if (!complete)
         Dialogs().ShowMessage(ReadMapFirst);
+    else if (!failure.isEmpty())
+        Dialogs().ShowMessage(failure);
+}
+
+// Writes every cell that differs from MapSnapshot, in column order; what
+// cannot go out whole is told in the text returned (empty when all went out).
+QString TForm4::SaveChangedCells()
+{
+    QStringList& snapshot = Form1->MapSnapshot;
+    QList<int> changed;
+    for (int k = 0; k < MapCells; ++k)
+        if (Cell(GridColumnOf(k), GridRowOf(k)) != snapshot[k])
+            changed.append(k);
+    if (const std::optional<QString> refused = RefusedCell(*StringGrid1, changed))
+        return *refused;
+    int sent = 0;
+    for (const int k : changed) {
+        const int c = GridColumnOf(k), r = GridRowOf(k);
+        const QString text = Cell(c, r);
+        if (!Form1->Send("a" + IntToStr(c - 1).toLatin1() + "," + IntToStr(r - 1).toLatin1() + "," + text.toLatin1()
+                         + "~")) {
+            // The cells not sent stay counted as changed.
+            CountChangedCells();
+            return NotSavedCompletely(sent, int(changed.size()), QStringLiteral("changed cells"));
+        }
+        snapshot[k] = text;
+        --ChangedCount;
+        ++sent;
+        // The device takes no next cell before this pause; the user interface waits with it.
+        QThread::msleep(CellWritePause);
+    }
+    return {};
 }
 
 void TForm4::Savechanhes1Click() { Button1Click(); }
 
-void TForm4::SendSaveColumn()
+// Sends column SaveColumn; MapSnapshot takes its texts once it went out.
+// A column that does not go out ends the save there.
+bool TForm4::SendSaveColumn()
 {
     const int n = SaveColumn;
-    QStringList& snapshot = Form1->MapSnapshot;
+    QStringList texts;
     QByteArray message = "s" + IntToStr(n).toLatin1();
     for (int r = 1; r <= MapRows; ++r) {
-        const QString text = Cell(n, r);
-        message += "," + text.toLatin1();
-        snapshot[MapCellIndex(n - 1, r - 1)] = text;
+        texts.append(Cell(n, r));
+        message += "," + texts.last().toLatin1();
     }
     message += "~";
-    Form1->Send(message);
+    if (!Form1->Send(message)) {
+        EndWholeMapSave();
+        Dialogs().ShowMessage(NotSavedCompletely(n - 1, MapColumns, QStringLiteral("columns")));
+        return false;
+    }
+    for (int r = 1; r <= MapRows; ++r)
+        Form1->MapSnapshot[MapCellIndex(n - 1, r - 1)] = texts.at(r - 1);
     ++SaveColumn;
+    return true;
 }
 
 void TForm4::Saveallmap1Click()
@@ -617,15 +734,22 @@ void TForm4::Saveallmap1Click()
         EndWholeMapSave();
         return;
     }
+    QList<int> all(MapCells);
+    std::iota(all.begin(), all.end(), 0);
+    if (const std::optional<QString> refused = RefusedCell(*StringGrid1, all)) {
+        EndWholeMapSave();
+        Dialogs().ShowMessage(*refused);
+        return;
+    }
     SaveColumn = 1;
-    SendSaveColumn();
-    Timer1->setEnabled(true);
+    if (SendSaveColumn())
+        Timer1->setEnabled(true);
 }
 
 void TForm4::Timer1Timer()
 {
-    if (SaveColumn >= 1 && SaveColumn <= MapColumns)
-        SendSaveColumn();
+    if (SaveColumn >= 1 && SaveColumn <= MapColumns && !SendSaveColumn())
+        return;
     if (SaveColumn == MapColumns + 1)
         EndWholeMapSave();
 }
@@ -633,7 +757,7 @@ void TForm4::Timer1Timer()
 void TForm4::EndWholeMapSave()
 {
     Timer1->setEnabled(false);
-    RestartMainTimers();
+    Form1->RestartLinkTimers();
     Form1->setEnabled(true);
     setEnabled(true);
     setWindowTitle(Form1->MapCaption);

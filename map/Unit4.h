@@ -42,6 +42,21 @@ public:
     // Grid column the whole-map save sends next; 36 once all are sent.
     int SaveColumn = 0;
 
+    // A map read runs from its request to the reply for the last column, or
+    // until no column reply has come for ReadWatchLimit ms: ReadWatch ticks
+    // every second while it runs and then ends it as not read completely.
+    bool MapReading = false;
+    TTimer* ReadWatch;
+    qint64 ReadReplyTime = 0; // Clock::Now() of the last column reply, or of the read's start
+    static constexpr qint64 ReadWatchLimit = 10000;
+    // Starts a map read, with its note on the editor's caption and "Read Map"
+    // disabled when the editor starts it, on the main window's caption when
+    // the main menu does.
+    void StartMapRead(bool fromEditor);
+    void ColumnReplyArrived();
+    void MapReadComplete();
+    void ReadWatchTimer();
+
     // The grid's text of cell [column, row] (grid numbering, column first).
     QString Cell(int gridColumn, int gridRow) const;
     void SetCell(int gridColumn, int gridRow, const QString& text);
@@ -103,8 +118,8 @@ private:
     void PopupStep(MapStep step);
     void SetAllCells(const QString& text);
     bool SnapshotComplete() const;
-    void RestartMainTimers();
-    void SendSaveColumn();
+    QString SaveChangedCells();
+    bool SendSaveColumn();
     void EndWholeMapSave();
     void ResetLearning();
     void LearnStep();

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
 #include "support/LinkFixture.h"
+#include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "support/TextFiles.h"
@@ -16,17 +17,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // 130 lines in the device's manner: commas, an 8-bit byte, no empty line.
 Lines SampleConfig()
@@ -128,34 +121,62 @@ private slots:
         }
     }
 
-    // A write that fails halfway (here: the file size limit) leaves the
-    // file that was there untouched.
+    // A write that fails (here: the file size limit, as on a full disk)
+    // leaves the file that was there untouched, whether the failure shows at
+    // the write itself or only when the buffered bytes are flushed.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<Lines>("lines");
+        QTest::newRow("buffered, fails at the flush") << SampleConfig();
+        QTest::newRow("fails at the write") << Lines(130, QByteArray(200, 'x'));
+    }
     void failedWriteKeepsTheOldFile()
     {
+        QFETCH(Lines, lines);
         QTemporaryDir dir;
         const QString path = dir.filePath("good.kvx");
-        const QByteArray good = Joined(SampleConfig(), "\r\n");
+        const QByteArray good = Joined(SampleConfig(), "\r\n").left(600);
         WriteBytes(path, good);
-
-        Lines big(130, QByteArray(200, 'x'));
-        auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
-        try {
-            WriteLines(path, big);
-        } catch (const EFCreateError& e) {
-            error = e.Message();
+        {
+            const FileSizeLimit full(1024);
+            try {
+                WriteLines(path, lines);
+            } catch (const EFCreateError& e) {
+                error = e.Message();
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-
         QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(error));
         QCOMPARE(FileBytes(path), good);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.kvx"});
+    }
+
+    // A file far larger than any configuration is refused before it is read
+    // whole; so is an endless device.
+    void oversizedFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("256 MiB") << QStringLiteral("big.kvx");
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+    }
+    void oversizedFileIsRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = name.startsWith('/') ? name : dir.filePath(name);
+        if (!name.startsWith('/')) {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(256) << 20)); // sparse: no disk space taken
+        }
+        const qint64 peak = PeakMemory();
+        Form1->ConfigLines = {"old"};
+        TestDialogs().fileNames = QStringList{path};
+        Guarded([] { Form1->U1Click(); });
+        QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
+        QVERIFY(Form1->ConfigLines.isEmpty());
+        QVERIFY(Form1->isEnabled());
+        QVERIFY2(PeakMemory() - peak < (qint64(64) << 20), "the file was read whole");
     }
 };
 
@@ -402,6 +423,8 @@ private slots:
     // Closing replies act whether or not a transfer runs.
     void closingRepliesOutsideATransfer()
     {
+        PtyPeer device; // the timers run again on an open link only
+        QVERIFY(OpenMainPort(device.Port()));
         Form1->Timer1->setEnabled(false);
         Form1->Timer2->setEnabled(false);
         Form1->ConfigLines = {"kept,1", ""};
@@ -421,6 +444,8 @@ private slots:
     // download is lost from the line list.
     void failedSaveStillRestartsTheTimers()
     {
+        PtyPeer device; // the timers run again on an open link only
+        QVERIFY(OpenMainPort(device.Port()));
         bool timersWhileShown = true;
         TestDialogs().whileShown = [&](const FakeDialogs::Shown& s) {
             if (s.kind == "error")
@@ -435,6 +460,33 @@ private slots:
         QVERIFY(!timersWhileShown);
         VerifyIdle();
         QCOMPARE(Form1->ConfigLines, (Lines{"a,b", "", "c"}));
+    }
+
+    // On a full disk the download's file is not replaced by a broken one,
+    // and the failure is told.
+    void downloadOnAFullDisk()
+    {
+        PtyPeer device; // the timers run again on an open link only
+        QVERIFY(OpenMainPort(device.Port()));
+        const QString path = Path("good.kvx");
+        const QByteArray good = Joined(SampleConfig(), "\r\n").left(600);
+        WriteBytes(path, good);
+        TestDialogs().fileNames = QStringList{path};
+        Download();
+        Lines lines = SampleConfig();
+        QByteArray replies;
+        for (const QByteArray& line : lines)
+            replies += "z" + line + "~";
+        {
+            const FileSizeLimit full(1024);
+            Receive(replies + "x~");
+        }
+        QCOMPARE(TestDialogs().Errors().size(), 1);
+        QVERIFY2(TestDialogs().Errors()[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(TestDialogs().Errors()[0]));
+        QCOMPARE(FileBytes(path), good);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"good.kvx"});
+        VerifyIdle();
     }
 
     // A transfer whose closing reply never comes ends 10 s after the last

@@ -31,12 +31,6 @@
 namespace {
 QStringList Log() { return Form1->Memo1->toPlainText().split('\n'); }
 
-bool MenusEnabled()
-{
-    return Form1->MPM1->menuAction()->isEnabled() && Form1->Graph1->menuAction()->isEnabled()
-        && Form1->Corrections1->menuAction()->isEnabled();
-}
-
 QColor Background(const QLabel* label) { return label->palette().color(QPalette::Window); }
 
 // A label shows this text exactly: as plain text, its tags taking room.
@@ -85,13 +79,14 @@ private slots:
         Form1->setEnabled(true);
         if (Form1->CommPortDriver1->IsPortOpen())
             Form1->Button1Click();
+        StopMainTimers();
         Form1->Timer1->setInterval(2000);
-        Form1->second_disable->setEnabled(false);
         for (QWidget* w : OtherWindows())
             w->hide();
         for (TTimer* t : {Form9->Timer1, Form10->Timer1, Form11->Timer1})
             t->setEnabled(false);
         Form1->Memo1->clear();
+        Form4->MapReadComplete();
         TestDialogs().Clear();
     }
     void cleanup() { init(); }
@@ -99,7 +94,7 @@ private slots:
     void startsDisconnected()
     {
         QCOMPARE(Form1->Button1->text(), QStringLiteral("Connect"));
-        QVERIFY(!MenusEnabled());
+        QVERIFY(!MainMenusEnabled());
         QVERIFY(!Form1->ToolButton1->isEnabled());
         QVERIFY(!Form1->ToolButton3->isEnabled());
         QVERIFY(!Form1->Gpaph1->isEnabled());
@@ -140,10 +135,11 @@ private slots:
         QCOMPARE(Form1->UpdateInterval, 500);
         QCOMPARE(Form1->Timer1->interval(), 500);
         QCOMPARE(Form1->Timer2->interval(), 1000);
+        QVERIFY(Form1->Timer2->isEnabled());
         QCOMPARE(Log(), (QStringList{"KOVA Connected.", "Firmware version: 1.5, Serial number: KV7"}));
         QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Connected"));
         QCOMPARE(Form1->StatusBar1->PanelText(1), QStringLiteral("firmware: 1.5, serial: KV7"));
-        QVERIFY(MenusEnabled());
+        QVERIFY(MainMenusEnabled());
         QVERIFY(Form1->ToolButton1->isEnabled() && Form1->ToolButton2->isEnabled());
         QVERIFY(!Form1->ToolButton3->isEnabled());
         QVERIFY(!Form1->ComboBox1->isEnabled());
@@ -161,7 +157,7 @@ private slots:
         QCOMPARE(Log().last(), QStringLiteral("Disconnected."));
         QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Disconnected"));
         QCOMPARE(Form1->StatusBar1->PanelText(1), QString());
-        QVERIFY(!MenusEnabled() && !Form1->ToolButton1->isEnabled() && Form1->ComboBox1->isEnabled());
+        QVERIFY(!MainMenusEnabled() && !Form1->ToolButton1->isEnabled() && Form1->ComboBox1->isEnabled());
         QVERIFY(!Form1->Memo1->isHidden());
         QCOMPARE(Form1->GroupBox2->y(), 182);
         QCOMPARE(ClientHeight(Form1), 202);
@@ -292,7 +288,7 @@ private slots:
         QVERIFY(Form1->Greeted);
         QCOMPARE(Form1->Timer1->interval(), 700);
         QCOMPARE(Log(), (QStringList{"KOVA Connected.", "Firmware version: x.y, Serial number: KV"}));
-        QVERIFY(!MenusEnabled());
+        QVERIFY(!MainMenusEnabled());
         QVERIFY(Form1->ComboBox1->isEnabled());
         QVERIFY(!Form1->Memo1->isHidden());
         Form1->Button1Click();
@@ -336,6 +332,70 @@ private slots:
             QVERIFY(!Form1->CommPortDriver1->IsPortOpen());
             QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
         }
+    }
+
+    // Enabling the window again (after an update, a save or a transfer)
+    // leaves the menus as the link has them.
+    void menusFollowTheLinkAlone()
+    {
+        Form1->setEnabled(false);
+        Form1->setEnabled(true);
+        QVERIFY(!MainMenusEnabled());
+        QVERIFY(!Form1->ToolButton1->isEnabled() && !Form1->ToolButton2->isEnabled());
+
+        ConnectAndGreet();
+        QVERIFY(MainMenusEnabled());
+        Form1->setEnabled(false);
+        Form1->setEnabled(true);
+        QVERIFY(MainMenusEnabled());
+        Form1->Button1Click();
+        QVERIFY(!MainMenusEnabled());
+        Form1->setEnabled(false);
+        Form1->setEnabled(true);
+        QVERIFY(!MainMenusEnabled());
+    }
+
+    // A transfer reached while disconnected ends by its time-out; nothing
+    // then starts the timers or opens the port, however long the tool waits.
+    void closedPortStaysClosed()
+    {
+        Connect();
+        Form1->Button1Click();
+        TestDialogs().Clear();
+        Form1->S3Click();
+        Clock::Advance(Form1->ConfigWatchLimit);
+        Form1->ConfigWatch->Tick();
+        QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});
+        QVERIFY(Form1->isEnabled());
+        Form1->RestartLinkTimers();
+        for (int second = 0; second < 10; ++second) {
+            QVERIFY(MainWindowDisconnected());
+            Clock::Advance(1000);
+            for (TTimer* timer : {Form1->Timer1, Form1->Timer2})
+                if (timer->isEnabled())
+                    timer->Tick();
+        }
+        // A greeting time-out that fires anyway finds the port closed and leaves it so.
+        Form1->Timer2Timer();
+        QVERIFY(MainWindowDisconnected());
+        QCOMPARE(Form1->Button1->text(), QStringLiteral("Connect"));
+        QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});
+    }
+
+    // A greeting that comes before the first greeting tick (a device that
+    // greets on its own, a late answer after a quick reconnect) starts the
+    // liveness check all the same: a device that then falls silent is dropped.
+    void earlyGreetingThenSilence()
+    {
+        Connect();
+        peer->Write("q1.5,KV7,500~");
+        QTRY_VERIFY(Form1->Greeted);
+        QVERIFY(MainMenusEnabled());
+        QVERIFY(Form1->Timer2->isEnabled());
+        QCOMPARE(Form1->Timer2->interval(), 1000);
+        Clock::Advance(4001);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->CommPortDriver1->IsPortOpen(), 3000);
+        QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
     }
 
     void greetingTimeOut()
@@ -542,7 +602,8 @@ private slots:
     {
         ConnectAndGreet();
         Form1->move(100, 120);
-        Form4->StringGrid1->item(1, 1)->setText(QString());
+        // A table not read completely is read, whatever the grid holds.
+        Form4->StringGrid1->item(1, 1)->setText("12");
         Form1->MapSnapshot = QStringList{"1", "2"};
         Form1->ToolButton2Click();
         QCOMPARE(peer->Read(2), QByteArray("f~"));
@@ -552,8 +613,15 @@ private slots:
         QCOMPARE(Form4->pos(), QPoint(120, 140));
         QVERIFY(!Form1->Gpaph1->isEnabled());
 
+        // A read under way is not asked for again.
+        Form1->MAPxPWM1Click();
+        QVERIFY(peer->Read(1, 200).isEmpty());
+        QVERIFY(!Form1->Gpaph1->isEnabled());
+
+        // A complete table is only shown.
+        Form4->MapReadComplete();
         Form1->setWindowTitle(Form1->MainCaption);
-        Form4->StringGrid1->item(1, 1)->setText("12");
+        Form1->MapSnapshot = QStringList(875, "7");
         Form1->MAPxPWM1Click();
         QVERIFY(peer->Read(1, 200).isEmpty());
         QVERIFY(Form1->Gpaph1->isEnabled());
@@ -566,6 +634,7 @@ private slots:
         QVERIFY(Form1->Gpaph1->isEnabled());
         Form1->Gpaph1->setEnabled(false);
         Form4->StringGrid1->item(1, 1)->setText(QString());
+        Form1->MapSnapshot.clear();
     }
 
     void logButtonAndServiceDialog()
@@ -585,7 +654,7 @@ private slots:
         Form1->ComboBox1->addItem(sim.Port());
         Form1->Button1Click();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->Greeted, 5000);
-        QVERIFY(MenusEnabled());
+        QVERIFY(MainMenusEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(Form1->Label13->text().startsWith('['), 2000);
         const QString first = Form1->Label5->text() + Form1->Label7->text();
         // The simulator falls silent; the liveness watch ends the link.

@@ -447,6 +447,10 @@ class FirmwareUpdateTest : public QObject {
     void VerifyGivenBack()
     {
         QVERIFY(Form1->isEnabled());
+        // The window is enabled again, the link is not: the menus stay disabled
+        // and nothing opens the port.
+        QVERIFY(MainWindowDisconnected());
+        QVERIFY(!Form1->ToolButton1->isEnabled() && !Form1->ToolButton2->isEnabled());
         QVERIFY(Form15->isHidden());
         QVERIFY(!Form15->Timer1->isEnabled() && !Form15->Timer2->isEnabled());
         QCOMPARE(Form15->windowTitle(), QStringLiteral("Firmware update..."));

@@ -13,10 +13,15 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -373,6 +378,64 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Form4->StringGrid1);
         QCOMPARE(Form4->Cell(3, 4), QStringLiteral("2"));
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (1)"));
+    }
+
+    // Whatever road text takes into the in-place editor, only its digits stay.
+    void editorKeepsOnlyDigits_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char* road : {"Shift+Insert", "context menu", "middle click", "drop"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+    void editorKeepsOnlyDigits()
+    {
+        QFETCH(QString, road);
+        ReadTable();
+        Type(QStringLiteral("\r"));
+        QLineEdit* editor = OpenEditor();
+        QVERIFY(editor);
+        editor->clear();
+        const QString pasted = QStringLiteral("1a2\r\n3~s2,0 4");
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (road == "Shift+Insert") {
+            clipboard->setText(pasted);
+            QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (road == "context menu") {
+            clipboard->setText(pasted);
+            const std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QLatin1String("&Paste")))
+                    paste = action;
+            QVERIFY(paste && paste->isEnabled());
+            paste->trigger();
+        } else if (road == "middle click") {
+            if (!clipboard->supportsSelection())
+                QSKIP("this platform has no selection to paste");
+            clipboard->setText(pasted, QClipboard::Selection);
+            QTest::mouseClick(editor, Qt::MiddleButton);
+        } else {
+            QMimeData mime;
+            mime.setText(pasted);
+            QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &enter);
+            QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &drop);
+        }
+        QCOMPARE(editor->text(), QStringLiteral("123204"));
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("123204"));
+    }
+
+    // Opening the editor shows the cell's text as it is: a table file's
+    // line that is no number is not changed by looking at it.
+    void editorShowsTheCellUnchanged()
+    {
+        ReadTable();
+        Form4->SetCell(1, 1, QStringLiteral("a7"));
+        Type(QStringLiteral("\r"));
+        QVERIFY(OpenEditor());
+        QCOMPARE(OpenEditor()->text(), QStringLiteral("a7"));
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("a7"));
     }
 
     void enterOpensAndClosesTheEditor()

@@ -8,12 +8,16 @@
 #include "support/FakeDialogs.h"
 #include "support/LinkFixture.h"
 #include "support/MapFixture.h"
+#include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
+#include "support/TextFiles.h"
+#include "toolkit/Clock.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -228,12 +232,70 @@ private slots:
         QVERIFY(Form1->isEnabled());
         QVERIFY(Form4->isEnabled());
         QCOMPARE(Form4->windowTitle(), Form1->MapCaption);
+        // Enabling the main window again turns on neither its menus nor its timers.
+        QVERIFY(MainWindowDisconnected());
         ExpectMainTimersRunning(false);
         QCOMPARE(Form1->MapSnapshot, snapshot);
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (1)"));
         QVERIFY(TestDialogs().shown.isEmpty());
         QTest::qWait(200);
         QCOMPARE(TableWrites(sim->Commands()), QStringList());
+        QVERIFY(MainWindowDisconnected());
+    }
+
+    // A cell the device would not take as a value (here a table file's line
+    // holding a whole command) stops both saves before anything is sent.
+    void cellsThatAreNoValueSendNothing_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("shown");
+        QByteArray framing = "9~s2";
+        for (int r = 0; r < MapRows; ++r)
+            framing += ",0";
+        QTest::newRow("framing") << 0 << framing << QString::fromLatin1(framing.left(40) + "...");
+        QTest::newRow("above 255") << 874 << QByteArray("256") << QStringLiteral("256");
+        QTest::newRow("empty") << 26 << QByteArray() << QString();
+        QTest::newRow("sign") << 30 << QByteArray("-1") << QStringLiteral("-1");
+        QTest::newRow("blank") << 31 << QByteArray(" 7") << QStringLiteral(" 7");
+    }
+    void cellsThatAreNoValueSendNothing()
+    {
+        QFETCH(int, line);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, shown);
+        ReadFromDevice();
+        const QStringList device = DeviceTable();
+        Lines lines;
+        for (const QString& cell : DataCells())
+            lines.append(cell.toLatin1());
+        lines[line] = text;
+        lines[(line + 1) % MapCells] = "07"; // a value as typed, changed as text
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("odd.kgrx"), Joined(lines, "\r\n"));
+        TestDialogs().fileNames = QStringList{dir.filePath("odd.kgrx")};
+        Form4->Loadfromfile1Click();
+        QCOMPARE(Form4->Cell(line / MapRows + 1, line % MapRows + 1), QString::fromLatin1(text));
+        const QStringList snapshot = Form1->MapSnapshot;
+        const QString message = QStringLiteral("Cell [%1,%2] holds \"%3\", which is not a value from 0 to 255.\r"
+                                               "Nothing was sent to KOVA.")
+                                    .arg(line / MapRows)
+                                    .arg(line % MapRows)
+                                    .arg(shown);
+
+        Form4->Button1Click();
+        ExpectMainTimersRunning(true);
+        Form4->Saveallmap1Click();
+        QVERIFY(!Form4->Timer1->isEnabled());
+        QVERIFY(Form1->isEnabled() && Form4->isEnabled());
+        ExpectMainTimersRunning(true);
+        QCOMPARE(TestDialogs().Messages(), QStringList(2, message));
+        QCOMPARE(Form1->MapSnapshot, snapshot);
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (2)"));
+        Form1->Send("a~");
+        QTRY_VERIFY(sim->Commands().contains(QStringLiteral("a~")));
+        QCOMPARE(TableWrites(sim->Commands()), QStringList());
+        QCOMPARE(DeviceTable(), device);
     }
 
     void traceAndLearningFollowTheDevice()
@@ -257,5 +319,167 @@ private slots:
     }
 };
 
+// The map editor on a pseudo-terminal whose device end goes away halfway
+// through a save, or stops answering halfway through a read: what is recorded
+// as saved is what the device got, and the read can be tried again.
+class MapLinkLossTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PtyPeer> peer;
+
+    void AnswerRead(int columns = MapColumns)
+    {
+        QCOMPARE(peer->Read(2), QByteArray("f~"));
+        const QStringList table = TestTable();
+        for (int c = 0; c < columns; ++c)
+            peer->Write(ColumnReply(c, table.mid(c * MapRows, MapRows)));
+    }
+    void ReadThroughPeer()
+    {
+        Form4->Button2Click();
+        AnswerRead();
+        QTRY_VERIFY(!Form4->MapReading);
+        QCOMPARE(Form1->MapSnapshot, TestTable());
+    }
+    // Both windows given back after a save, the main window's timers running
+    // while the port is open.
+    static void VerifySaveEnded()
+    {
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(Form4->isEnabled());
+        QVERIFY(!Form4->Timer1->isEnabled());
+        QCOMPARE(Form4->windowTitle(), Form1->MapCaption);
+        const bool open = Form1->CommPortDriver1->IsPortOpen();
+        QCOMPARE(Form1->Timer1->isEnabled(), open);
+        QCOMPARE(Form1->Timer2->isEnabled(), open);
+    }
+
+private slots:
+    void init()
+    {
+        TestDialogs().Clear();
+        peer = std::make_unique<PtyPeer>();
+        QVERIFY(OpenMainPort(peer->Port()));
+        Form1->ReplyBuffer.clear();
+        Form1->MapSnapshot.clear();
+        SetDataCells(QString());
+        Form1->setWindowTitle(Form1->MainCaption);
+        Form4->setWindowTitle(Form1->MapCaption);
+        Form4->Button2->setEnabled(true);
+    }
+    void cleanup()
+    {
+        Form4->MapReadComplete();
+        StopMainTimers();
+        Form4->Timer1->setEnabled(false);
+        Form1->setEnabled(true);
+        Form4->setEnabled(true);
+        CloseMainPort();
+        peer.reset();
+    }
+
+    void interruptedCellSave()
+    {
+        ReadThroughPeer();
+        QList<int> changed;
+        for (int i = 0; i < 60; ++i) {
+            changed.append(i * 14 + 3);
+            Form4->SetCell(changed.last() / MapRows + 1, changed.last() % MapRows + 1, QStringLiteral("255"));
+        }
+        Form4->CountChangedCells();
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (60)"));
+        peer->HangUpAfter(20);
+        Form4->Button1Click();
+        const QList<QByteArray> got = peer->CommandsBeforeHangUp();
+        QCOMPARE(got.size(), 20);
+        QStringList saved = TestTable();
+        for (int i = 0; i < 20; ++i) {
+            const int k = changed[i];
+            QCOMPARE(got[i], "a" + QByteArray::number(k / MapRows) + "," + QByteArray::number(k % MapRows) + ",255~");
+            saved[k] = QStringLiteral("255");
+        }
+        QCOMPARE(Form1->MapSnapshot, saved);
+        QCOMPARE(Form4->ChangedCount, 40);
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (40)"));
+        QVERIFY(Form4->Button1->isEnabled());
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"The map was not saved completely: 20 of 60 changed cells were sent to KOVA, the other "
+                             "40 were not."});
+        VerifySaveEnded();
+    }
+
+    void interruptedWholeMapSave()
+    {
+        ReadThroughPeer();
+        Form4->Setallcellsto2551Click();
+        peer->HangUpAfter(12);
+        Form4->Saveallmap1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), 10000);
+        const QList<QByteArray> got = peer->CommandsBeforeHangUp();
+        QCOMPARE(got.size(), 12);
+        QStringList saved = TestTable();
+        for (int n = 1; n <= 12; ++n) {
+            QCOMPARE(got[n - 1], "s" + QByteArray::number(n) + QByteArray(",255").repeated(MapRows) + "~");
+            for (int r = 0; r < MapRows; ++r)
+                saved[MapCellIndex(n - 1, r)] = QStringLiteral("255");
+        }
+        QCOMPARE(Form1->MapSnapshot, saved);
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (%1)").arg(23 * MapRows));
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"The map was not saved completely: 12 of 35 columns were sent to KOVA, the other 23 "
+                             "were not."});
+        VerifySaveEnded();
+    }
+
+    void interruptedReadCanBeTriedAgain_data()
+    {
+        QTest::addColumn<bool>("lastColumnFails");
+        QTest::newRow("silent after 20 columns") << false;
+        QTest::newRow("the last column fails") << true;
+    }
+    void interruptedReadCanBeTriedAgain()
+    {
+        QFETCH(bool, lastColumnFails);
+        const QString note = QStringLiteral(" (Reading map \"MAP x PWM\"...)");
+        Form4->Button2Click();
+        if (lastColumnFails) {
+            AnswerRead(MapColumns - 1);
+            peer->Write("e34,1,2~");
+            QTRY_COMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (3)"});
+            QVERIFY(Form4->Button2->isEnabled());
+        } else {
+            AnswerRead(20);
+            QTRY_COMPARE(Form1->MapSnapshot.size(), 20 * MapRows);
+            Clock::Advance(Form4->ReadWatchLimit - 100);
+            Form4->ReadWatch->Tick();
+            QVERIFY(!Form4->Button2->isEnabled());
+            QCOMPARE(Form4->windowTitle(), Form1->MapCaption + note);
+        }
+        Clock::Advance(Form4->ReadWatchLimit);
+        Form4->ReadWatch->Tick();
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"The map was not read completely from KOVA.\rPress \"Read Map\" to read it again."});
+        QCOMPARE(Form4->windowTitle(), Form1->MapCaption);
+        QVERIFY(Form4->Button2->isEnabled());
+        QVERIFY(!Form4->ReadWatch->isEnabled());
+
+        // The main menu's opener reads again, although the grid is filled.
+        QVERIFY(!Form4->Cell(1, 1).isEmpty());
+        Form1->MAPxPWM1Click();
+        QCOMPARE(Form1->windowTitle(), Form1->MainCaption + note);
+        AnswerRead();
+        QTRY_VERIFY(!Form4->MapReading);
+        QCOMPARE(Form1->MapSnapshot, TestTable());
+        QCOMPARE(Form1->windowTitle(), Form1->MainCaption);
+        QVERIFY(Form1->Gpaph1->isEnabled());
+
+        // And "Read Map" works as before.
+        ReadThroughPeer();
+        QVERIFY(Form4->Button2->isEnabled());
+        QCOMPARE(TestDialogs().Messages().size(), 1);
+        Form4->hide();
+    }
+};
+
 KOVA_TEST(MapSimTest)
+KOVA_TEST(MapLinkLossTest)
 #include "test_map_sim.moc"

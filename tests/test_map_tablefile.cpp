@@ -25,12 +25,6 @@ Lines NumberedLines(int count = MapCells)
     return lines;
 }
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TableFileTest : public QObject {
@@ -172,6 +166,7 @@ private slots:
         Form4->SetCell(2, 2, QStringLiteral("77"));
         Form4->CountChangedCells();
         const QStringList before = DataCells();
+        Form4->Memo2->setPlainText(QStringLiteral("earlier lines"));
         const QString path = dir->filePath("wrong.kgrx");
         WriteBytes(path, bytes);
         TestDialogs().fileNames = {path};
@@ -180,6 +175,63 @@ private slots:
         QVERIFY(TestDialogs().Errors().isEmpty());
         QCOMPARE(DataCells(), before);
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (1)"));
+        // The lines are counted before any reaches the hidden line list.
+        QCOMPARE(Form4->Memo2->toPlainText(), QStringLiteral("earlier lines"));
+    }
+
+    // A file far larger than any table (a damaged one, an endless device) is
+    // refused before it is read whole: neither memory nor time goes into it.
+    void oversizedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("256 MiB of one line") << QStringLiteral("big.kgrx") << (qint64(256) << 20);
+        QTest::newRow("875 lines of 1200 characters") << QStringLiteral("long.kgrx") << qint64(0);
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero") << qint64(0);
+    }
+    void oversizedFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        ReadTable();
+        const QStringList before = DataCells();
+        const QString path = name.startsWith('/') ? name : dir->filePath(name);
+        if (size > 0) {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(size)); // sparse: no disk space taken
+        } else if (!name.startsWith('/')) {
+            WriteBytes(path, Joined(Lines(MapCells, QByteArray(1200, '7')), "\r\n"));
+        }
+        Form4->Memo2->setPlainText(QStringLiteral("earlier lines"));
+        const qint64 peak = PeakMemory();
+        TestDialogs().fileNames = {path};
+        Form4->Loadfromfile1->trigger();
+        QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect GRX table file."});
+        QVERIFY(TestDialogs().Errors().isEmpty());
+        QCOMPARE(DataCells(), before);
+        QCOMPARE(Form4->Memo2->toPlainText(), QStringLiteral("earlier lines"));
+        QVERIFY2(PeakMemory() - peak < (qint64(64) << 20), "the file was read whole");
+    }
+
+    // On a full disk a save over a good table file leaves it as it was and
+    // shows the file error.
+    void saveOnAFullDisk()
+    {
+        const QString path = dir->filePath("good.kgrx");
+        const QByteArray good = Joined(NumberedLines(), "\r\n").left(900);
+        WriteBytes(path, good);
+        ReadTable();
+        TestDialogs().fileNames = {path};
+        {
+            const FileSizeLimit full(1024);
+            Form4->Savetofile1->trigger();
+        }
+        QCOMPARE(TestDialogs().Errors().size(), 1);
+        QVERIFY2(TestDialogs().Errors().at(0).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(TestDialogs().Errors().at(0)));
+        QCOMPARE(FileBytes(path), good);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"good.kgrx"});
     }
 
     // Lines go into their cells unchanged, numbers or not: "300" stays "300"

@@ -14,6 +14,13 @@ bool OpenMainPort(const QString& port);
 // Closes the main window's port if it is open.
 void CloseMainPort();
 
+// "&Main", "&Tables" and "&Corrections" can be opened: each menu and its
+// entry in the menu bar are enabled.
+bool MainMenusEnabled();
+// Nothing of the main window works on the link: the port is closed, the poll
+// and the liveness watch are stopped, the menus are disabled.
+bool MainWindowDisconnected();
+
 // Stops the main window's live-data poll, its liveness watch and its
 // one-second pause.
 void StopMainTimers();

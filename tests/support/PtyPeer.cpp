@@ -29,6 +29,8 @@ PtyPeer::PtyPeer()
 
 PtyPeer::~PtyPeer()
 {
+    if (hangUp_.joinable())
+        hangUp_.join();
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
@@ -45,6 +47,39 @@ void PtyPeer::Write(const QByteArray& bytes)
         else
             QTest::qWait(1);
     }
+}
+
+void PtyPeer::HangUpAfter(int commands)
+{
+    hangUp_ = std::thread([this, commands] {
+        QByteArray pending;
+        for (int waited = 0; commands_.size() < commands && waited < 30000;) {
+            pollfd readable{master_, POLLIN, 0};
+            if (::poll(&readable, 1, 10) <= 0) {
+                waited += 10;
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            pending.append(buf, n);
+            qsizetype end;
+            while (commands_.size() < commands && (end = pending.indexOf('~')) >= 0) {
+                commands_.append(pending.left(end + 1));
+                pending.remove(0, end + 1);
+            }
+        }
+        ::close(master_);
+        master_ = -1;
+    });
+}
+
+QList<QByteArray> PtyPeer::CommandsBeforeHangUp()
+{
+    if (hangUp_.joinable())
+        hangUp_.join();
+    return commands_;
 }
 
 QByteArray PtyPeer::Read(int minBytes, int timeoutMs)

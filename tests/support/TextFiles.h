@@ -10,3 +10,23 @@ using Lines = QList<QByteArray>;
 QByteArray Joined(const Lines& lines, const QByteArray& brk);
 // Writes these bytes as the whole file.
 void WriteBytes(const QString& path, const QByteArray& bytes);
+// The file's bytes, or "<missing>" when it cannot be read.
+QByteArray FileBytes(const QString& path);
+
+// A full disk for this process while it lives: no file grows beyond the given
+// size, and a write past it fails (the signal it would raise is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*handler_)(int);
+    qint64 current_;
+    qint64 maximum_;
+};
+
+// The most memory this process has held so far, in bytes.
+qint64 PeakMemory();
