@@ -16,7 +16,11 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QFile>
+#include <QScreen>
+#include <functional>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,16 @@ QColor Painted(QWidget* viewport, const QRect& rect)
 {
     const QImage image = viewport->grab().toImage();
     return image.pixelColor(rect.left() + 2, rect.bottom() - 2);
+}
+
+// The resident memory of the test process, in bytes.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
 QColor PaintedCell(int column, int row)
@@ -589,6 +603,76 @@ private slots:
                 }
             }
         QCOMPARE(aqua, inTable ? 1 : 0);
+    }
+
+    // The trace repaints what it must: after every move the screen shows what a
+    // whole repaint of the grid shows, whatever else changed meanwhile.
+    void screenAfterATraceMoveEqualsAWholeRepaint()
+    {
+        ReadTable();
+        Form4->CheckBox1->setChecked(true);
+        QTableWidget* grid = Form4->StringGrid1;
+        QCoreApplication::processEvents();
+        const QList<std::pair<QPoint, std::function<void()>>> moves{
+            {{3, 4}, [] {}},
+            {{4, 4}, [] {}},
+            {{34, 24}, [] { Form4->SetCell(5, 5, QStringLiteral("300")); }},
+            {{0, 0}, [grid] { grid->setCurrentCell(7, 7); }},
+            {{40, 3}, [] {}},                                            // outside the table: no aqua cell
+            {{12, 7}, [] { Form4->CheckBox1->setChecked(false); }},       // unticked: no repaint
+            {{12, 8}, [] { Form4->CheckBox1->setChecked(true); }},
+            {{12, 8}, [] { Form1->LiveColumn = 20; }},                    // a reply that failed halfway
+            {{13, 8}, [grid] { grid->viewport()->update(); }},
+        };
+        for (const auto& [cell, meanwhile] : moves) {
+            meanwhile();
+            QCoreApplication::processEvents();
+            SetLiveCell(cell.x(), cell.y(), 0);
+            Form4->TraceAndLearnStep();
+            QCoreApplication::processEvents();
+            const QImage screen = Form4->screen()->grabWindow(Form4->winId()).toImage();
+            const QRect area(grid->viewport()->mapTo(Form4, QPoint(0, 0)), grid->viewport()->size());
+            const QImage whole = grid->viewport()->grab().toImage();
+            QCOMPARE(screen.copy(area).convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+
+    // Long texts in the cells (a damaged table file's lines, column replies with
+    // huge numbers) paint without the grid keeping an image of each.
+    void longTextsKeepTheGridsMemorySmall_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fromDevice");
+        QTest::newRow("lines of 2,000 characters") << 2000 << false;
+        QTest::newRow("two reads of 60,000-digit values") << 60000 << true;
+    }
+    void longTextsKeepTheGridsMemorySmall()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, fromDevice);
+        QTableWidget* grid = Form4->StringGrid1;
+        Form4->show();
+        qint64 growth = 0;
+        for (int pass = 0; pass < (fromDevice ? 2 : 1); ++pass) {
+            if (fromDevice) {
+                // Leading zeros make each a whole number of the band's range: one text per column.
+                QStringList table;
+                for (int k = 0; k < MapCells; ++k)
+                    table.append(QString(length - 3, QLatin1Char('0')) + QString::number(100 + pass * 50 + k / MapRows));
+                ReadTable(table);
+            } else {
+                for (int c = 1; c <= MapColumns; ++c)
+                    for (int r = 1; r <= MapRows; ++r)
+                        Form4->SetCell(c, r, QStringLiteral("%1,%2:").arg(c).arg(r).leftJustified(length, QLatin1Char('x')));
+            }
+            const qint64 before = ResidentBytes();
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+            growth += ResidentBytes() - before;
+        }
+        QVERIFY2(growth < 48 * 1024 * 1024, qPrintable(QStringLiteral("painting added %1 MB").arg(growth >> 20)));
+        // The texts are shown, centred and cut at the cell's edges.
+        QCOMPARE(PaintedCell(2, 2), fromDevice ? BandColour(100 + 50 + 1) : QColor(grid->palette().color(QPalette::Button)));
     }
 
     void closingEndsTraceAndLearning()
