@@ -13,6 +13,7 @@ QList<QByteArray> SplitFields(const QByteArray& payload)
     const int nul = payload.indexOf('\0');
     const QByteArray text = nul >= 0 ? payload.left(nul) : payload;
     const int n = int(text.size());
+    fields.reserve(text.count(',') + 1);
     auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
 
     int i = 0;
