@@ -3,6 +3,8 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/SysUtils.h"
 
+#include <utility>
+
 namespace {
 bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
 } // namespace
@@ -46,7 +48,7 @@ QList<QByteArray> SplitFields(const QByteArray& payload)
                 ++i;
             field = text.mid(start, i - start);
         }
-        fields.append(field);
+        fields.append(std::move(field));
         while (i < n && IsBlank(at(i)))
             ++i;
         if (i < n && at(i) == ',') {

@@ -16,11 +16,14 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <QFile>
 #include <QScreen>
 #include <functional>
 #include <limits>
-#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -73,14 +76,15 @@ QColor Painted(QWidget* viewport, const QRect& rect)
     return image.pixelColor(rect.left() + 2, rect.bottom() - 2);
 }
 
-// The resident memory of the test process, in bytes.
-qint64 ResidentBytes()
+// The bytes the process's heap holds in use now.
+qint64 HeapBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 QColor PaintedCell(int column, int row)
@@ -665,10 +669,10 @@ private slots:
                     for (int r = 1; r <= MapRows; ++r)
                         Form4->SetCell(c, r, QStringLiteral("%1,%2:").arg(c).arg(r).leftJustified(length, QLatin1Char('x')));
             }
-            const qint64 before = ResidentBytes();
+            const qint64 before = HeapBytes();
             grid->viewport()->repaint();
             QCoreApplication::processEvents();
-            growth += ResidentBytes() - before;
+            growth += HeapBytes() - before;
         }
         QVERIFY2(growth < 48 * 1024 * 1024, qPrintable(QStringLiteral("painting added %1 MB").arg(growth >> 20)));
         // The texts are shown, centred and cut at the cell's edges.
