@@ -9,8 +9,9 @@
 
 namespace {
 // The kept images and the kept widths share the cache's bound, three to one.
-constexpr qsizetype DrawnLimit = TStringGrid::TextCacheLimit / 4 * 3;
-constexpr qsizetype WidthLimit = TStringGrid::TextCacheLimit / 4;
+constexpr qsizetype TextCacheLimit = 4 * 1024 * 1024;
+constexpr qsizetype DrawnLimit = TextCacheLimit / 4 * 3;
+constexpr qsizetype WidthLimit = TextCacheLimit / 4;
 // Texts longer than this are named by their hashes in the caches.
 constexpr qsizetype LongText = 64;
 // What a hash entry costs beside its text and image.

@@ -45,9 +45,6 @@ public:
     // cell is never kept.
     void TextOut(QPainter& painter, const QRect& cell, int x, int y, const QString& text);
     int TextWidth(const QString& text);
-    // What the kept images and widths take, in bytes; never above TextCacheLimit.
-    qsizetype TextCacheBytes() const { return drawnBytes_ + widthBytes_; }
-    static constexpr qsizetype TextCacheLimit = 4 * 1024 * 1024;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +85,7 @@ private:
     const QImage& Drawn(const DrawnKey& key, const QString& text);
     void ClearTextCache();
 
+    // The kept images and widths take at most 4 MB together, counted with their keys.
     QHash<DrawnKey, QImage> drawn_;
     QHash<TextKey, int> widths_;
     qsizetype drawnBytes_ = 0;
