@@ -16,11 +16,46 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+// Ends the program once the main window has painted for the first time,
+// saying so on the standard output: set KOVA_EXIT_AFTER_FIRST_PAINT to time
+// the start-up from outside.
+class ExitAfterFirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == Form1) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // After the paint and its flush to the screen.
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+};
+} // namespace
+
 int ProgramMain(int argc, char** argv)
 {
     TApplication application(argc, argv);
     InitApplication();
     CreateForms();
+    ExitAfterFirstPaint exitAfterFirstPaint;
+    if (qEnvironmentVariableIsSet("KOVA_EXIT_AFTER_FIRST_PAINT"))
+        application.installEventFilter(&exitAfterFirstPaint);
     Form1->show();
     return application.exec();
 }

@@ -11,6 +11,7 @@
 #include "toolkit/TApplication.h"
 
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QStyle>
 
 TForm1* Form1 = nullptr;
@@ -173,8 +174,18 @@ bool TForm1::Send(const QByteArray& command) { return CommPortDriver1->SendText(
 void TForm1::CommPortDriver1ReceiveData(const QByteArray& data)
 {
     ReplyBuffer.append(data);
+    ++receiveDepth_;
+    // The live panel shows its last texts when the event ends, whether or not a handler failed.
+    const auto showLiveData = qScopeGuard([this] {
+        --receiveDepth_;
+        ShowPendingLiveData();
+    });
     CutReplies(ReplyBuffer, [this](char kind, const QByteArray& payload) {
-        if (const ReplyHandler handler = FindReplyHandler(kind))
+        if (const ReplyHandler handler = FindReplyHandler(kind)) {
+            // Other handlers may open a box or a window: the panel is up to date first.
+            if (kind != 'r')
+                ShowPendingLiveData();
             (this->*handler)(payload);
+        }
     });
 }

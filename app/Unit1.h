@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 class TForm1 : public QMainWindow, public Ui_TForm1 {
@@ -140,6 +141,24 @@ private:
     // "&Main", "&Tables", "&Corrections" and the first two tool buttons.
     void SetMenusEnabled(bool enabled);
     void PlaceBesideMain(QWidget* window) const;
+    // The live panel takes the texts and the active output of the live-data
+    // replies that one receive event handles, and shows the last of each when
+    // the event ends (or before another reply's handler runs): the labels
+    // then hold, and a paint shows, what showing each reply in turn leaves.
+    // A label's text is made from its reply's fields only when it is shown.
+    using LiveFormat = QString (*)(const QByteArray& field, const QByteArray& second);
+    struct PendingLiveText {
+        QLabel* Label;
+        LiveFormat Format;
+        QByteArray Field;
+        QByteArray Second;
+    };
+    void ShowLiveText(QLabel* label, LiveFormat format, const QByteArray& field, const QByteArray& second = {});
+    void ShowActiveOutput(bool corrected);
+    void ShowPendingLiveData();
+    int receiveDepth_ = 0;
+    std::vector<PendingLiveText> pendingTexts_;
+    std::optional<bool> pendingCorrected_;
     void OpenDialog(QWidget* window, const QByteArray& readCommand);
     void OpenSensorDialog(QWidget* window, TTimer* sensorPoll, const QByteArray& readCommand);
 };

@@ -15,11 +15,22 @@
 #include "params/Unit9.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Forms.h"
+#include "toolkit/SysUtils.h"
 
 namespace {
 const QColor Lime(0, 255, 0);
 const QColor White(255, 255, 255);
 constexpr int SensorWindowPoll = 500;
+
+// How the live fields are shown.
+QString AsReceived(const QByteArray& field, const QByteArray&) { return QString::fromLatin1(field); }
+QString InVolts(const QByteArray& field, const QByteArray&) { return MillivoltsToVolts(field); }
+QString OutVolts(const QByteArray& field, const QByteArray&) { return OutVoltageText(field); }
+QString TablePosition(const QByteArray& column, const QByteArray& row)
+{
+    return QStringLiteral("[") + QString::fromLatin1(column) + QStringLiteral(",") + QString::fromLatin1(row)
+        + QStringLiteral("]");
+}
 
 void SetBackground(QLabel* label, const QColor& colour)
 {
@@ -36,28 +47,56 @@ void TForm1::LiveDataReply(const QByteArray& payload)
 {
     LastReplyTime = Clock::Now();
     const TFields fields(payload);
-    auto text = [&](int i) { return QString::fromLatin1(fields[i]); };
-    Label5->setText(text(0));
-    Label2->setText(MillivoltsToVolts(fields[1]));
-    Label7->setText(text(2));
-    Label9->setText(text(3));
+    ShowLiveText(Label5, AsReceived, fields[0]);
+    StrToFloat(fields[1]); // a field that is no number fails here, before the labels after it
+    ShowLiveText(Label2, InVolts, fields[1]);
+    ShowLiveText(Label7, AsReceived, fields[2]);
+    ShowLiveText(Label9, AsReceived, fields[3]);
     LiveOutPwm = fields.Int(3);
-    Label11->setText(text(4));
-    Label13->setText(QStringLiteral("[") + text(5) + QStringLiteral(",") + text(6) + QStringLiteral("]"));
+    ShowLiveText(Label11, AsReceived, fields[4]);
+    ShowLiveText(Label13, TablePosition, fields[5], fields[6]);
     LiveColumn = fields.Int(5);
     LiveRow = fields.Int(6);
     LiveCellKey = LiveCellKeyOf(LiveColumn, LiveRow);
     Form4->TraceAndLearnStep();
-    Label27->setText(text(7));
-    if (fields.Int(9) == 1) {
-        SetBackground(Label10, Lime);
-        SetBackground(Label8, White);
-    } else {
-        SetBackground(Label8, Lime);
-        SetBackground(Label10, White);
+    ShowLiveText(Label27, AsReceived, fields[7]);
+    ShowActiveOutput(fields.Int(9) == 1);
+    ShowLiveText(Label16, AsReceived, fields[11]);
+    StrToFloat(fields[10]);
+    ShowLiveText(Label25, OutVolts, fields[10]);
+}
+
+void TForm1::ShowLiveText(QLabel* label, LiveFormat format, const QByteArray& field, const QByteArray& second)
+{
+    if (receiveDepth_ == 0) {
+        label->setText(format(field, second));
+        return;
     }
-    Label16->setText(text(11));
-    Label25->setText(OutVoltageText(fields[10]));
+    for (PendingLiveText& pending : pendingTexts_)
+        if (pending.Label == label) {
+            pending = {label, format, field, second};
+            return;
+        }
+    pendingTexts_.push_back({label, format, field, second});
+}
+
+void TForm1::ShowActiveOutput(bool corrected)
+{
+    pendingCorrected_ = corrected;
+    if (receiveDepth_ == 0)
+        ShowPendingLiveData();
+}
+
+void TForm1::ShowPendingLiveData()
+{
+    for (const PendingLiveText& pending : pendingTexts_)
+        pending.Label->setText(pending.Format(pending.Field, pending.Second));
+    pendingTexts_.clear();
+    if (!pendingCorrected_)
+        return;
+    const bool corrected = *std::exchange(pendingCorrected_, std::nullopt);
+    SetBackground(corrected ? Label10 : Label8, Lime);
+    SetBackground(corrected ? Label8 : Label10, White);
 }
 
 void TForm1::PlaceBesideMain(QWidget* window) const { window->move(x() + 20, y() + 20); }

@@ -1,4 +1,77 @@
 #pragma once
 // Starts the application for a benchmark as the program does (title, every
 // window), with a dialog layer that never blocks, then runs the benchmarks.
+// Each benchmark checks that its work was done and records its figure beside
+// its goal; the program ends with one line per goal, judged on the median of
+// the repetitions, and fails when a check failed.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <benchmark/benchmark.h>
+
 int RunBenchmarks(int argc, char** argv);
+
+// How often each goal's benchmark runs; its goal is judged on the median.
+constexpr int GoalRepetitions = 5;
+
+enum class GoalSense { AtMost, Below, AtLeast };
+
+struct Goal {
+    const char* Benchmark; // the benchmark function that measures it
+    QString Name;  // what is measured, as the final line names it
+    QString Unit;  // of the figure and the limit
+    GoalSense Sense;
+    double Limit;
+    QString Display = {}; // where it is drawn, when not where this program draws
+};
+
+// Records the figure of one run for the goal and shows it beside the goal in
+// the benchmark's line; the figures of the repetitions' final runs count.
+void RecordGoal(benchmark::State& state, const Goal& goal, double figure);
+
+// A check of the benchmark's work that failed: the benchmark ends with the
+// reason and the program's exit status says so.
+void FailCheck(benchmark::State& state, const QString& why);
+
+// Where the windows are drawn, for the goal lines: a virtual X display or offscreen.
+QString DisplayName();
+
+// The resident memory of this process, in bytes.
+qint64 ResidentBytes();
+
+// Shows a window and lets it paint.
+void ShowAndPaint(class QWidget* window);
+
+// Greets the main window as the device does after "Connect", so that it shows
+// its connected layout with the live panel; the link's timers stay stopped.
+void GreetMainWindow();
+
+// Live-data replies of a running engine: every field the panel shows moves,
+// the table cell wanders to a neighbouring cell, and the correction flag
+// flips every 50th reply.
+class RunningEngine {
+public:
+    QByteArray NextReply();
+    // The fields of the last reply, numbered as the dispatcher splits them.
+    const QList<QByteArray>& LastFields() const { return fields_; }
+    int Column() const { return column_; }
+    int Row() const { return row_; }
+
+private:
+    int count_ = 0;
+    int column_ = 12;
+    int row_ = 12;
+    quint32 random_ = 12345;
+    QList<QByteArray> fields_;
+};
+
+// Empty when the live panel shows what the reply of these fields shows;
+// otherwise the first label that differs.
+QString LivePanelMismatch(const QList<QByteArray>& fields);
+
+// The benchmarks' table: the value at a device column and row, the device's
+// reply carrying one column, and a whole read of the table through the
+// dispatcher as the editor's "Read Map" starts it.
+QByteArray TableValue(int column, int row);
+QByteArray ColumnReply(int column);
+void ReadTable();

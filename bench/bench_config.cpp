@@ -15,6 +15,9 @@
 
 namespace {
 
+const Goal UploadGoal{"UploadOverhead", QStringLiteral("configuration upload overhead over its pacing"), QStringLiteral("pct"),
+                      GoalSense::Below, 5};
+
 QString SimPath()
 {
 #ifdef KOVA_SIM_PATH
@@ -47,7 +50,7 @@ void UploadOverhead(benchmark::State& state)
     {
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot write the configuration file");
+            FailCheck(state, QStringLiteral("cannot write the configuration file"));
             return;
         }
         for (int i = 0; i < TForm1::ConfigLineCount; ++i)
@@ -56,12 +59,12 @@ void UploadOverhead(benchmark::State& state)
     QProcess sim;
     sim.start(SimPath(), {});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        state.SkipWithError("kova-sim did not start");
+        FailCheck(state, QStringLiteral("kova-sim did not start"));
         return;
     }
     Form1->CommPortDriver1->PortName = QString::fromLocal8Bit(sim.readLine()).trimmed();
     if (!Form1->CommPortDriver1->OpenPort()) {
-        state.SkipWithError("cannot open the simulator's port");
+        FailCheck(state, QStringLiteral("cannot open the simulator's port"));
         return;
     }
     // The link's own timers play no part here.
@@ -86,7 +89,7 @@ void UploadOverhead(benchmark::State& state)
         Form1->Timer1->setEnabled(false);
         Form1->Timer2->setEnabled(false);
         if (!dialogs.loaded) {
-            state.SkipWithError(dialogs.error.isEmpty() ? "no closing reply" : qPrintable(dialogs.error));
+            FailCheck(state, dialogs.error.isEmpty() ? QStringLiteral("no closing reply") : dialogs.error);
             break;
         }
     }
@@ -95,14 +98,14 @@ void UploadOverhead(benchmark::State& state)
     Form1->CommPortDriver1->ClosePort();
     sim.terminate();
     sim.waitForFinished(3000);
-    if (state.iterations() > 0) {
+    if (state.iterations() > 0 && !state.error_occurred()) {
         const double pacing = TForm1::ConfigLineCount * TForm1::ConfigLinePause / 1000.0;
         const double mean = total / double(state.iterations());
-        state.counters["overhead_pct"] = (mean - pacing) / pacing * 100.0;
         state.counters["overhead_per_line_us"] = (mean - pacing) / TForm1::ConfigLineCount * 1e6;
+        RecordGoal(state, UploadGoal, (mean - pacing) / pacing * 100.0);
     }
 }
-BENCHMARK(UploadOverhead)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(UploadOverhead)->UseManualTime()->Iterations(4)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,88 +1,119 @@
-// The receive path: bytes from the port through the reply dispatcher and the
-// handlers, and the live-data handling on a shown main window.
+// The receive path: the bytes of a running engine's live data, with a whole
+// map read among them, through the reply dispatcher and its handlers, on a
+// greeted main window whose live panel is shown and painted.
 #include "app/Unit1.h"
 #include "bench/BenchApp.h"
+#include "map/MapRules.h"
+#include "map/Unit4.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
 constexpr double LineRate = 115200.0 / 11; // bytes per second at 8 data bits, 2 stop bits
-constexpr double SensorPollSeconds = 0.5;
+constexpr qsizetype PortRead = 4056;       // the most one receive event delivers
+constexpr int LiveRepliesPerPass = 400;
 
-QByteArray LiveReply(int i)
-{
-    return QByteArray("r") + QByteArray::number(60 + i % 90) + "," + QByteArray::number(1000 + i % 3000) + ","
-        + QByteArray::number(800 + i * 7 % 6000) + ",128,130," + QByteArray::number(i % 35) + ","
-        + QByteArray::number(i % 25) + ",45,0,1,1000,23~";
-}
+const Goal ReceivePathGoal{"ReceivePath", QStringLiteral("receive path, moving live data, main window shown"),
+                           QStringLiteral("x_line_rate"), GoalSense::AtLeast, 1000};
 
-QByteArray ColumnReply(int column)
-{
-    QByteArray reply = "e" + QByteArray::number(column);
-    for (int row = 0; row < 25; ++row)
-        reply += "," + QByteArray::number((column * 7 + row * 3) % 256);
-    return reply + "~";
-}
+struct Stream {
+    QList<QByteArray> Reads;      // as the port delivers them, at most PortRead bytes each
+    QList<int> RepliesEnded;      // per read: the replies whose "~" it holds
+    QList<QString> ShownSpeed;    // per read: the engine speed the panel shows after it
+    QList<QByteArray> LastFields; // of the stream's last live reply
+    qsizetype Bytes = 0;
+    int Replies = 0;
+};
 
-// A realistic stream: live data with a whole map read in between, cut into
-// chunks of 1 to 64 bytes as a serial port delivers them.
-QList<QByteArray> Chunks()
+// Live data with a whole map read in between, cut as full port reads.
+Stream MakeStream()
 {
-    QByteArray stream;
-    for (int i = 0; i < 200; ++i)
-        stream += LiveReply(i);
-    for (int c = 0; c < 35; ++c)
-        stream += ColumnReply(c);
-    for (int i = 200; i < 400; ++i)
-        stream += LiveReply(i);
-    QRandomGenerator random(7);
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < stream.size();) {
-        const int length = int(random.bounded(1, 65));
-        chunks.append(stream.mid(at, length));
-        at += length;
+    RunningEngine engine;
+    QByteArray bytes;
+    QList<std::pair<qsizetype, QString>> ends; // where each reply ends, and the speed shown from then on
+    QString speed;
+    auto live = [&] {
+        bytes += engine.NextReply();
+        speed = QString::fromLatin1(engine.LastFields()[2]);
+        ends.append({bytes.size(), speed});
+    };
+    for (int i = 0; i < LiveRepliesPerPass / 2; ++i)
+        live();
+    for (int c = 0; c < MapColumns; ++c) {
+        bytes += ColumnReply(c);
+        ends.append({bytes.size(), speed});
     }
-    return chunks;
+    for (int i = LiveRepliesPerPass / 2; i < LiveRepliesPerPass; ++i)
+        live();
+    Stream stream;
+    stream.Bytes = bytes.size();
+    stream.Replies = int(ends.size());
+    stream.LastFields = engine.LastFields();
+    qsizetype next = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += PortRead) {
+        stream.Reads.append(bytes.mid(at, PortRead));
+        int ended = 0;
+        while (next < ends.size() && ends[next].first <= at + PortRead) {
+            ++ended;
+            ++next;
+        }
+        stream.RepliesEnded.append(ended);
+        stream.ShownSpeed.append(next > 0 ? ends[next - 1].second : QString());
+    }
+    return stream;
+}
+
+// Empty when the map read of the stream reached the snapshot and the grid.
+QString MapReadMismatch()
+{
+    if (Form1->MapSnapshot.size() != MapCells)
+        return QStringLiteral("the map read stored %1 cells").arg(Form1->MapSnapshot.size());
+    for (int c = 0; c < MapColumns; ++c)
+        for (int r = 0; r < MapRows; ++r)
+            if (Form1->MapSnapshot[MapCellIndex(c, r)] != QLatin1String(TableValue(c, r))
+                || Form4->Cell(c + 1, r + 1) != QLatin1String(TableValue(c, r)))
+                return QStringLiteral("map cell [%1,%2] was not stored").arg(c).arg(r);
+    return {};
 }
 
 void ReceivePath(benchmark::State& state)
 {
-    const QList<QByteArray> chunks = Chunks();
-    qsizetype bytes = 0;
-    for (const QByteArray& chunk : chunks)
-        bytes += chunk.size();
-    Form1->hide();
+    const Stream stream = MakeStream();
+    GreetMainWindow();
+    // Replies handled: counted read by read, where the panel shows the last live reply's speed.
+    qint64 handled = 0;
+    bool behind = false;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Form1->MapSnapshot.clear(); // as every map read starts
-        for (const QByteArray& chunk : chunks)
-            Form1->CommPortDriver1ReceiveData(chunk);
+        for (qsizetype i = 0; i < stream.Reads.size() && !behind; ++i) {
+            Form1->CommPortDriver1ReceiveData(stream.Reads[i]);
+            QCoreApplication::processEvents(); // the paints the read caused
+            behind = Form1->Label7->text() != stream.ShownSpeed[i];
+            handled += behind ? 0 : stream.RepliesEnded[i];
+        }
+        if (behind) {
+            FailCheck(state, QStringLiteral("the live panel fell behind the replies it was sent"));
+            break;
+        }
     }
+    if (behind)
+        return;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetBytesProcessed(state.iterations() * stream.Bytes);
+    state.counters["replies"] = double(handled);
+    if (handled != qint64(state.iterations()) * stream.Replies || !Form1->ReplyBuffer.isEmpty())
+        return FailCheck(state, QStringLiteral("%1 of %2 replies handled").arg(handled).arg(qint64(state.iterations()) * stream.Replies));
+    if (const QString mismatch = LivePanelMismatch(stream.LastFields); !mismatch.isEmpty())
+        return FailCheck(state, mismatch);
+    if (const QString mismatch = MapReadMismatch(); !mismatch.isEmpty())
+        return FailCheck(state, mismatch);
     // How many times faster than the serial line can deliver the bytes.
-    state.counters["line_rate_ratio"] = double(state.iterations() * bytes) / seconds.count() / LineRate;
+    RecordGoal(state, ReceivePathGoal, double(state.iterations() * stream.Bytes) / seconds.count() / LineRate);
 }
-BENCHMARK(ReceivePath)->Unit(benchmark::kMillisecond);
-
-void LiveDataOnShownWindow(benchmark::State& state)
-{
-    Form1->show();
-    int i = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        Form1->CommPortDriver1ReceiveData(LiveReply(i++));
-        QCoreApplication::processEvents(); // the repaint it causes
-    }
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    Form1->hide();
-    // The 500 ms sensor-window poll period over the cost of one reply.
-    state.counters["poll_period_ratio"] = SensorPollSeconds / (seconds.count() / double(state.iterations()));
-}
-BENCHMARK(LiveDataOnShownWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReceivePath)->Unit(benchmark::kMillisecond)->Repetitions(GoalRepetitions);
 } // namespace
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -3,6 +3,8 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/SysUtils.h"
 
+#include <utility>
+
 namespace {
 bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
 } // namespace
@@ -13,6 +15,7 @@ QList<QByteArray> SplitFields(const QByteArray& payload)
     const int nul = payload.indexOf('\0');
     const QByteArray text = nul >= 0 ? payload.left(nul) : payload;
     const int n = int(text.size());
+    fields.reserve(text.count(',') + 1);
     auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
 
     int i = 0;
@@ -45,7 +48,7 @@ QList<QByteArray> SplitFields(const QByteArray& payload)
                 ++i;
             field = text.mid(start, i - start);
         }
-        fields.append(field);
+        fields.append(std::move(field));
         while (i < n && IsBlank(at(i)))
             ++i;
         if (i < n && at(i) == ',') {

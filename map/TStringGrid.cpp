@@ -5,9 +5,17 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 
 namespace {
-constexpr qsizetype MaxDrawnTexts = 4096;
+// The kept images and the kept widths share the cache's bound, three to one.
+constexpr qsizetype TextCacheLimit = 4 * 1024 * 1024;
+constexpr qsizetype DrawnLimit = TextCacheLimit / 4 * 3;
+constexpr qsizetype WidthLimit = TextCacheLimit / 4;
+// Texts longer than this are named by their hashes in the caches.
+constexpr qsizetype LongText = 64;
+// What a hash entry costs beside its text and image.
+constexpr qsizetype EntryBytes = 96;
 } // namespace
 
 QVariant TStringGridItem::data(int role) const
@@ -41,68 +49,88 @@ void TStringGrid::CreateCells()
                 setItem(r, c, new TStringGridItem);
 }
 
-int TStringGrid::TextWidth(const QString& text)
+TStringGrid::TextKey TStringGrid::KeyOf(const QString& text)
 {
-    auto found = widths_.constFind(text);
-    if (found != widths_.cend())
-        return *found;
-    if (widths_.size() >= MaxDrawnTexts)
-        widths_.clear();
-    return *widths_.insert(text, fontMetrics().horizontalAdvance(text));
+    TextKey key;
+    key.Length = text.size();
+    if (text.size() <= LongText) {
+        key.Short = text;
+    } else {
+        key.Digest[0] = qHash(text, size_t(0x9e3779b97f4a7c15ULL));
+        key.Digest[1] = qHash(text, size_t(0xc2b2ae3d27d4eb4fULL));
+    }
+    return key;
 }
 
-const QImage& TStringGrid::Drawn(const QString& text, QRgb colour)
+int TStringGrid::TextWidth(const QString& text) { return TextWidth(text, KeyOf(text)); }
+
+int TStringGrid::TextWidth(const QString& text, const TextKey& key)
 {
-    QHash<QString, QImage>& images = drawn_[colour];
-    auto found = images.constFind(text);
-    if (found != images.cend())
+    auto found = widths_.constFind(key);
+    if (found != widths_.cend())
         return *found;
-    if (images.size() >= MaxDrawnTexts)
-        images.clear();
-    const QFontMetrics metrics = fontMetrics();
+    const int width = fontMetrics().horizontalAdvance(text);
+    const qsizetype bytes = key.Short.size() * qsizetype(sizeof(QChar)) + EntryBytes;
+    if (widthBytes_ + bytes > WidthLimit) {
+        widths_.clear();
+        widthBytes_ = 0;
+    }
+    widths_.insert(key, width);
+    widthBytes_ += bytes;
+    return width;
+}
+
+void TStringGrid::ClearTextCache()
+{
+    drawn_.clear();
+    widths_.clear();
+    drawnBytes_ = 0;
+    widthBytes_ = 0;
+}
+
+const QImage& TStringGrid::Drawn(const DrawnKey& key, const QString& text)
+{
+    auto found = drawn_.constFind(key);
+    if (found != drawn_.cend())
+        return *found;
     const qreal ratio = devicePixelRatioF();
-    // Room for glyphs that reach past their advance.
-    const QSize size(TextWidth(text) + metrics.averageCharWidth(), metrics.height());
-    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(key.Size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setFont(font());
-    painter.setPen(QColor::fromRgba(colour));
-    painter.drawText(0, metrics.ascent(), text);
+    painter.setPen(QColor::fromRgba(key.Colour));
+    painter.drawText(key.Offset.x(), key.Offset.y() + fontMetrics().ascent(), text);
     painter.end();
-    return *images.insert(text, image);
+    const qsizetype bytes = image.sizeInBytes() + key.Text.Short.size() * qsizetype(sizeof(QChar)) + EntryBytes;
+    if (drawnBytes_ + bytes > DrawnLimit) {
+        drawn_.clear();
+        drawnBytes_ = 0;
+    }
+    drawnBytes_ += bytes;
+    return *drawn_.insert(key, std::move(image));
 }
 
 void TStringGrid::TextOut(QPainter& painter, const QRect& cell, int x, int y, const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || cell.isEmpty())
         return;
-    const QImage& image = Drawn(text, painter.pen().color().rgba());
-    const QSizeF size = image.deviceIndependentSize();
-    if (x >= cell.left() && x + size.width() <= cell.right() + 1 && y + size.height() <= cell.bottom() + 1) {
-        painter.drawImage(QPoint(x, y), image);
-        return;
-    }
-    painter.save();
-    painter.setClipRect(cell);
-    painter.drawImage(QPoint(x, y), image);
-    painter.restore();
+    const DrawnKey key{KeyOf(text), painter.pen().color().rgba(), QPoint(x - cell.left(), y - cell.top()), cell.size()};
+    painter.drawImage(cell.topLeft(), Drawn(key, text));
 }
 
 void TStringGrid::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange) {
-        drawn_.clear();
-        widths_.clear();
-    }
+    if (event->type() == QEvent::FontChange)
+        ClearTextCache();
     QTableWidget::changeEvent(event);
 }
 
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QRect dirty = event->rect();
+    const QRegion& region = event->region();
+    const QRect dirty = region.boundingRect();
     const int line = showGrid() ? 1 : 0;
     const int columns = columnCount();
     const int rows = rowCount();
@@ -115,7 +143,7 @@ void TStringGrid::paintEvent(QPaintEvent* event)
                     continue;
                 for (int r = 0; r < rows; ++r) {
                     const QRect cell(x, rowViewportPosition(r), width - line, rowHeight(r) - line);
-                    if (cell.intersects(dirty))
+                    if (region.intersects(cell))
                         OnDrawCell(painter, c, r, cell);
                 }
             }
@@ -128,12 +156,17 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     painter.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
     const int right = columnViewportPosition(columns - 1) + columnWidth(columns - 1) - 1;
     const int bottom = rowViewportPosition(rows - 1) + rowHeight(rows - 1) - 1;
-    for (int c = 0; c < columns; ++c) {
-        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
-        painter.drawLine(x, 0, x, bottom);
-    }
-    for (int r = 0; r < rows; ++r) {
-        const int y = rowViewportPosition(r) + rowHeight(r) - 1;
-        painter.drawLine(0, y, right, y);
+    // Only the lines that cross the parts to paint.
+    for (const QRect& part : region) {
+        for (int c = 0; c < columns; ++c) {
+            const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+            if (x >= part.left() && x <= part.right())
+                painter.drawLine(x, part.top(), x, std::min(part.bottom(), bottom));
+        }
+        for (int r = 0; r < rows; ++r) {
+            const int y = rowViewportPosition(r) + rowHeight(r) - 1;
+            if (y >= part.top() && y <= part.bottom())
+                painter.drawLine(part.left(), y, std::min(part.right(), right), y);
+        }
     }
 }

@@ -39,8 +39,10 @@ public:
     std::function<void(QPainter& painter, int column, int row, const QRect& rect)> OnDrawCell;
 
     // Writes text in the grid's font and the painter's pen colour with its top
-    // left at x, y, clipped to the cell. Cells hold few different texts, so
-    // each is drawn once into an image that later cells copy.
+    // left at x, y, clipped to the cell. Cells hold few different texts: the
+    // part of a text that its cell shows is drawn once into an image of the
+    // cell's size, which later cells copy; the whole of a text wider than its
+    // cell is never kept.
     void TextOut(QPainter& painter, const QRect& cell, int x, int y, const QString& text);
     int TextWidth(const QString& text);
 
@@ -49,8 +51,43 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    const QImage& Drawn(const QString& text, QRgb colour);
+    // Names a text in the caches: a short text by itself, a long one by its
+    // length and two hashes of it, so that the cache never holds a long text.
+    struct TextKey {
+        QString Short;
+        qsizetype Length = 0;
+        size_t Digest[2] = {0, 0};
+        bool operator==(const TextKey& other) const
+        {
+            return Length == other.Length && Digest[0] == other.Digest[0] && Digest[1] == other.Digest[1]
+                && Short == other.Short;
+        }
+        friend size_t qHash(const TextKey& key, size_t seed = 0) { return qHashMulti(seed, key.Short, key.Length, key.Digest[0], key.Digest[1]); }
+    };
+    // A text as drawn into one cell: its offset from the cell's top left and the cell's size.
+    struct DrawnKey {
+        TextKey Text;
+        QRgb Colour;
+        QPoint Offset;
+        QSize Size;
+        bool operator==(const DrawnKey& other) const
+        {
+            return Colour == other.Colour && Offset == other.Offset && Size == other.Size && Text == other.Text;
+        }
+        friend size_t qHash(const DrawnKey& key, size_t seed)
+        {
+            return qHashMulti(seed, qHash(key.Text, seed), key.Colour, key.Offset.x(), key.Offset.y(), key.Size.width(), key.Size.height());
+        }
+    };
 
-    QHash<QRgb, QHash<QString, QImage>> drawn_;
-    QHash<QString, int> widths_;
+    static TextKey KeyOf(const QString& text);
+    int TextWidth(const QString& text, const TextKey& key);
+    const QImage& Drawn(const DrawnKey& key, const QString& text);
+    void ClearTextCache();
+
+    // The kept images and widths take at most 4 MB together, counted with their keys.
+    QHash<DrawnKey, QImage> drawn_;
+    QHash<TextKey, int> widths_;
+    qsizetype drawnBytes_ = 0;
+    qsizetype widthBytes_ = 0;
 };

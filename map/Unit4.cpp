@@ -19,12 +19,14 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QRegion>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QValidator>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 TForm4* Form4 = nullptr;
 
@@ -398,8 +400,11 @@ void TForm4::StringGrid1DrawCell(TCellCanvas& Canvas, int ACol, int ARow, const 
         Canvas.FontColor = StringGrid1->palette().color(QPalette::HighlightedText);
     }
     // Compared on the grid's side: the live cell comes from the device and may lie at the integer limit.
-    if (CheckBox1->isChecked() && ACol - 1 == Form1->LiveColumn && ARow - 1 == Form1->LiveRow)
+    if (CheckBox1->isChecked() && ACol - 1 == Form1->LiveColumn && ARow - 1 == Form1->LiveRow) {
         Canvas.Brush = Aqua;
+        if (!tracedCells_.contains(QPoint(ACol, ARow)))
+            tracedCells_.append(QPoint(ACol, ARow));
+    }
     Canvas.Painter->fillRect(Rect, Canvas.Brush);
     Canvas.Painter->setPen(Canvas.FontColor);
     StringGrid1->TextOut(*Canvas.Painter, Rect, Rect.left() + (Rect.width() - StringGrid1->TextWidth(text)) / 2,
@@ -795,9 +800,25 @@ void TForm4::TraceAndLearnStep()
     if (!isVisible())
         return;
     if (CheckBox1->isChecked())
-        StringGrid1->viewport()->repaint();
+        RepaintTrace();
     if (CheckBox2->isChecked())
         LearnStep();
+}
+
+// Moves the aqua highlight at once: the cells painted aqua before and the new
+// live cell are painted again, which leaves the grid as a whole repaint would.
+void TForm4::RepaintTrace()
+{
+    QRegion region;
+    auto add = [&](int gridColumn, int gridRow) {
+        region += StringGrid1->visualRect(StringGrid1->model()->index(gridRow, gridColumn));
+    };
+    for (const QPoint& cell : std::exchange(tracedCells_, {}))
+        add(cell.x(), cell.y());
+    if (IsMapCell(Form1->LiveColumn, Form1->LiveRow))
+        add(Form1->LiveColumn + 1, Form1->LiveRow + 1);
+    if (!region.isEmpty())
+        StringGrid1->viewport()->repaint(region);
 }
 
 void TForm4::LearnStep()

@@ -5,6 +5,8 @@
 #include "ui_Unit4.h"
 
 #include <QColor>
+#include <QList>
+#include <QPoint>
 #include <QMainWindow>
 #include <QMenu>
 #include <QString>
@@ -124,8 +126,11 @@ private:
     void ResetLearning();
     void LearnStep();
     void RefreshGraphIfShown(int gridColumn, int gridRow);
+    void RepaintTrace();
 
     TMapGridDelegate* delegate_;
+    // Cells painted aqua since the last trace repaint (grid numbering, column first).
+    QList<QPoint> tracedCells_;
 };
 
 extern TForm4* Form4;

@@ -492,6 +492,30 @@ private slots:
         QCOMPARE(Form1->LiveCellKey, 875);
     }
 
+    // Many live replies in one receive event, as a full read of the port brings
+    // them: the panel ends as the last one leaves it, and a box that a later
+    // reply of the same event opens finds the panel showing the replies before it.
+    void liveRepliesOfOneReceiveEvent()
+    {
+        QStringList whileBoxShown;
+        TestDialogs().whileShown = [&](const FakeDialogs::Shown&) {
+            whileBoxShown << Form1->Label5->text() << Form1->Label13->text() << Form1->Label25->text();
+            whileBoxShown << (Background(Form1->Label10) == QColor(0, 255, 0) ? "corrected" : "plain");
+        };
+        Receive("r1,1000,1,1,1,1,1,1,0,0,1000,1~r2,2000,2,2,2,2,2,2,0,1,2000,2~c~r3,3000,3,3,3,3,3,3,0,0,3000,3~");
+        TestDialogs().whileShown = nullptr;
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer2->setEnabled(false);
+        QCOMPARE(whileBoxShown, (QStringList{"2", "[2,2]", "1.98", "corrected"}));
+        QStringList shown;
+        for (QLabel* label : {Form1->Label5, Form1->Label2, Form1->Label7, Form1->Label9, Form1->Label11,
+                              Form1->Label13, Form1->Label27, Form1->Label16, Form1->Label25})
+            shown << label->text();
+        QCOMPARE(shown, (QStringList{"3", "3", "3", "3", "3", "[3,3]", "3", "3", "2.98"}));
+        QCOMPARE(Background(Form1->Label8), QColor(0, 255, 0));
+        QCOMPARE(Background(Form1->Label10), QColor(255, 255, 255));
+    }
+
     void shortAndFaultyLiveData()
     {
         Receive("r101,2345,1500,128,130,12,7,45,0,1,1000,23~");

@@ -20,8 +20,16 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QScreen>
+#include <functional>
 #include <limits>
 #include <memory>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the heap in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -72,6 +80,17 @@ QColor Painted(QWidget* viewport, const QRect& rect)
 {
     const QImage image = viewport->grab().toImage();
     return image.pixelColor(rect.left() + 2, rect.bottom() - 2);
+}
+
+// The bytes the process's heap holds in use now.
+qint64 HeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 QColor PaintedCell(int column, int row)
@@ -652,6 +671,76 @@ private slots:
                 }
             }
         QCOMPARE(aqua, inTable ? 1 : 0);
+    }
+
+    // The trace repaints what it must: after every move the screen shows what a
+    // whole repaint of the grid shows, whatever else changed meanwhile.
+    void screenAfterATraceMoveEqualsAWholeRepaint()
+    {
+        ReadTable();
+        Form4->CheckBox1->setChecked(true);
+        QTableWidget* grid = Form4->StringGrid1;
+        QCoreApplication::processEvents();
+        const QList<std::pair<QPoint, std::function<void()>>> moves{
+            {{3, 4}, [] {}},
+            {{4, 4}, [] {}},
+            {{34, 24}, [] { Form4->SetCell(5, 5, QStringLiteral("300")); }},
+            {{0, 0}, [grid] { grid->setCurrentCell(7, 7); }},
+            {{40, 3}, [] {}},                                            // outside the table: no aqua cell
+            {{12, 7}, [] { Form4->CheckBox1->setChecked(false); }},       // unticked: no repaint
+            {{12, 8}, [] { Form4->CheckBox1->setChecked(true); }},
+            {{12, 8}, [] { Form1->LiveColumn = 20; }},                    // a reply that failed halfway
+            {{13, 8}, [grid] { grid->viewport()->update(); }},
+        };
+        for (const auto& [cell, meanwhile] : moves) {
+            meanwhile();
+            QCoreApplication::processEvents();
+            SetLiveCell(cell.x(), cell.y(), 0);
+            Form4->TraceAndLearnStep();
+            QCoreApplication::processEvents();
+            const QImage screen = Form4->screen()->grabWindow(Form4->winId()).toImage();
+            const QRect area(grid->viewport()->mapTo(Form4, QPoint(0, 0)), grid->viewport()->size());
+            const QImage whole = grid->viewport()->grab().toImage();
+            QCOMPARE(screen.copy(area).convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+
+    // Long texts in the cells (a damaged table file's lines, column replies with
+    // huge numbers) paint without the grid keeping an image of each.
+    void longTextsKeepTheGridsMemorySmall_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fromDevice");
+        QTest::newRow("lines of 2,000 characters") << 2000 << false;
+        QTest::newRow("two reads of 60,000-digit values") << 60000 << true;
+    }
+    void longTextsKeepTheGridsMemorySmall()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, fromDevice);
+        QTableWidget* grid = Form4->StringGrid1;
+        Form4->show();
+        qint64 growth = 0;
+        for (int pass = 0; pass < (fromDevice ? 2 : 1); ++pass) {
+            if (fromDevice) {
+                // Leading zeros make each a whole number of the band's range: one text per column.
+                QStringList table;
+                for (int k = 0; k < MapCells; ++k)
+                    table.append(QString(length - 3, QLatin1Char('0')) + QString::number(100 + pass * 50 + k / MapRows));
+                ReadTable(table);
+            } else {
+                for (int c = 1; c <= MapColumns; ++c)
+                    for (int r = 1; r <= MapRows; ++r)
+                        Form4->SetCell(c, r, QStringLiteral("%1,%2:").arg(c).arg(r).leftJustified(length, QLatin1Char('x')));
+            }
+            const qint64 before = HeapBytes();
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+            growth += HeapBytes() - before;
+        }
+        QVERIFY2(growth < 48 * 1024 * 1024, qPrintable(QStringLiteral("painting added %1 MB").arg(growth >> 20)));
+        // The texts are shown, centred and cut at the cell's edges.
+        QCOMPARE(PaintedCell(2, 2), fromDevice ? BandColour(100 + 50 + 1) : QColor(grid->palette().color(QPalette::Button)));
     }
 
     void closingEndsTraceAndLearning()
