@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QValueAxis>
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -274,6 +275,46 @@ private slots:
         QTextDocument label;
         label.setHtml(axis->categoriesLabels().constFirst());
         QVERIFY(label.toPlainText().trimmed().isEmpty());
+    }
+
+    // The axis lays out one label for every step of its range at each change of
+    // either: a refill from an empty chart to values in the hundreds (or back),
+    // and a fixed range given to a new chart, never pass through a scale of
+    // thousands of labels on the way (it cost a whole graph window 30 MB).
+    void chartRescaleNeverPassesThroughThousandsOfLabels()
+    {
+        TDBChart chart;
+        TChartSeries* series = chart.AddSeries(Qt::red, 2, QColor(255, 128, 128));
+        chart.resize(400, 300);
+        chart.show();
+        auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        double most = 0;
+        auto count = [&] {
+            if (axis->tickInterval() > 0)
+                most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
+        };
+        connect(axis, &QValueAxis::rangeChanged, this, count);
+        connect(axis, &QValueAxis::tickIntervalChanged, this, count);
+        const auto fill = [&](int points, double step) {
+            series->ClearSeries();
+            for (int i = 0; i < points; ++i)
+                series->AddPoint(step * i, QString::number(i));
+            chart.Flush();
+        };
+        fill(25, 35); // 0 ... 840
+        fill(0, 0);
+        fill(3, 0.5);
+        QVERIFY2(most <= 20, qPrintable(QString::number(most)));
+        TDBChart fixed;
+        auto* fixedAxis = qobject_cast<QValueAxis*>(fixed.chart()->axes(Qt::Vertical).value(0));
+        most = 0;
+        connect(fixedAxis, &QValueAxis::rangeChanged, this, [&] {
+            most = std::max(most, (fixedAxis->max() - fixedAxis->min()) / fixedAxis->tickInterval());
+        });
+        fixed.SetLeftRange(-5, 260);
+        fixed.SetLeftStep(50);
+        QVERIFY2(most <= 20, qPrintable(QString::number(most)));
     }
 
     void chartStepsAreOneTwoOrFiveTimesAPowerOfTen_data()

@@ -117,7 +117,8 @@ void TDBChart::SetLeftTitle(const QString& title) { left_->setTitleText(title); 
 void TDBChart::SetLeftRange(double minimum, double maximum)
 {
     fixedRange_ = true;
-    left_->setRange(minimum, maximum);
+    fixedLow_ = minimum;
+    fixedHigh_ = maximum;
     Rescale();
 }
 
@@ -161,7 +162,7 @@ void TDBChart::Rescale()
         bottom_->append(EmptyAxisLabel, 0);
     bottom_->setRange(0, std::max(1, count - 1));
 
-    double low = left_->min(), high = left_->max();
+    double low = fixedLow_, high = fixedHigh_;
     if (!fixedRange_) {
         bool any = false;
         for (const TChartSeries* s : series_)
@@ -178,9 +179,23 @@ void TDBChart::Rescale()
             low -= margin;
             high += margin;
         }
-        left_->setRange(low, high);
     }
-    left_->setTickInterval(leftStep_ > 0 ? leftStep_ : NiceStep(high - low));
+    SetLeftScale(low, high, leftStep_ > 0 ? leftStep_ : NiceStep(high - low));
+}
+
+void TDBChart::SetLeftScale(double low, double high, double step)
+{
+    // The axis lays out a label for every step at each change of its range
+    // or step: a coarser step comes before the range and a finer one after
+    // it, so that no layout in between holds more labels than the old or the
+    // new scale (a step of 0.2 over a range of 800 would make 4000 labels).
+    if (step >= left_->tickInterval()) {
+        left_->setTickInterval(step);
+        left_->setRange(low, high);
+    } else {
+        left_->setRange(low, high);
+        left_->setTickInterval(step);
+    }
 }
 
 QList<TDBChart::Mark> TDBChart::Marks(const TChartSeries* series) const

@@ -73,6 +73,7 @@ protected:
 private:
     friend class TChartSeries;
     void Schedule();
+    void SetLeftScale(double low, double high, double step);
     void Rescale();
 
     QList<TChartSeries*> series_;
@@ -81,5 +82,7 @@ private:
     QFont marksFont_;
     double leftStep_ = 0;
     bool fixedRange_ = false;
+    double fixedLow_ = 0;
+    double fixedHigh_ = 1;
     bool scheduled_ = false;
 };
