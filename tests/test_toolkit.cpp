@@ -283,19 +283,23 @@ private slots:
     // thousands of labels on the way (it cost a whole graph window 30 MB).
     void chartRescaleNeverPassesThroughThousandsOfLabels()
     {
+        double most = 0;
+        // Notes the most labels the chart's left axis is given at any change.
+        const auto watch = [&](TDBChart& chart) {
+            auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+            QVERIFY(axis);
+            const auto count = [&most, axis] {
+                if (axis->tickInterval() > 0)
+                    most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
+            };
+            connect(axis, &QValueAxis::rangeChanged, this, count);
+            connect(axis, &QValueAxis::tickIntervalChanged, this, count);
+        };
         TDBChart chart;
         TChartSeries* series = chart.AddSeries(Qt::red, 2, QColor(255, 128, 128));
         chart.resize(400, 300);
         chart.show();
-        auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
-        QVERIFY(axis);
-        double most = 0;
-        auto count = [&] {
-            if (axis->tickInterval() > 0)
-                most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
-        };
-        connect(axis, &QValueAxis::rangeChanged, this, count);
-        connect(axis, &QValueAxis::tickIntervalChanged, this, count);
+        watch(chart);
         const auto fill = [&](int points, double step) {
             series->ClearSeries();
             for (int i = 0; i < points; ++i)
@@ -307,11 +311,8 @@ private slots:
         fill(3, 0.5);
         QVERIFY2(most <= 20, qPrintable(QString::number(most)));
         TDBChart fixed;
-        auto* fixedAxis = qobject_cast<QValueAxis*>(fixed.chart()->axes(Qt::Vertical).value(0));
         most = 0;
-        connect(fixedAxis, &QValueAxis::rangeChanged, this, [&] {
-            most = std::max(most, (fixedAxis->max() - fixedAxis->min()) / fixedAxis->tickInterval());
-        });
+        watch(fixed);
         fixed.SetLeftRange(-5, 260);
         fixed.SetLeftStep(50);
         QVERIFY2(most <= 20, qPrintable(QString::number(most)));
