@@ -84,6 +84,9 @@ void TForm11::Button1Click() { Form1->Send("j~"); }
 
 void TForm11::Button2Click()
 {
+    // A text the line cannot carry goes nowhere and stops no poll.
+    for (const QLineEdit* box : TableBoxes())
+        DeviceText(box->text());
     Form1->disable1sec();
     Timer1->setEnabled(false);
     // The poll goes on even when a box holds no whole number and nothing is sent.

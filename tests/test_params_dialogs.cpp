@@ -418,13 +418,14 @@ private slots:
         QTest::newRow("MAP table") << Form9->Edit17 << Form9->Button2;
         QTest::newRow("MAP setting") << Form9->Edit20 << Form9->Button2;
         QTest::newRow("throttle") << Form10->Edit2 << Form10->Button2;
+        QTest::newRow("air temperature") << Form11->Edit2 << Form11->Button2;
         QTest::newRow("service") << Form14->Edit3 << Form14->Button2;
     }
     void textBeyondLatin1IsNotSent()
     {
         QFETCH(QLineEdit*, box);
         QFETCH(QPushButton*, save);
-        for (QLineEdit* row : Form9->TableBoxes())
+        for (QLineEdit* row : Form9->TableBoxes() + Form11->TableBoxes())
             row->setText("1");
         const QString text = QStringLiteral("5\u20ac");
         box->setText(text); // as pasted
