@@ -94,7 +94,7 @@ private slots:
     void startsDisconnected()
     {
         QCOMPARE(Form1->Button1->text(), QStringLiteral("Connect"));
-        QVERIFY(!MainMenusEnabled());
+        QVERIFY(MainMenusDisabled());
         QVERIFY(!Form1->ToolButton1->isEnabled());
         QVERIFY(!Form1->ToolButton3->isEnabled());
         QVERIFY(!Form1->Gpaph1->isEnabled());
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(Log().last(), QStringLiteral("Disconnected."));
         QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Disconnected"));
         QCOMPARE(Form1->StatusBar1->PanelText(1), QString());
-        QVERIFY(!MainMenusEnabled() && !Form1->ToolButton1->isEnabled() && Form1->ComboBox1->isEnabled());
+        QVERIFY(MainMenusDisabled() && !Form1->ToolButton1->isEnabled() && Form1->ComboBox1->isEnabled());
         QVERIFY(!Form1->Memo1->isHidden());
         QCOMPARE(Form1->GroupBox2->y(), 182);
         QCOMPARE(ClientHeight(Form1), 202);
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(Form1->Greeted);
         QCOMPARE(Form1->Timer1->interval(), 700);
         QCOMPARE(Log(), (QStringList{"KOVA Connected.", "Firmware version: x.y, Serial number: KV"}));
-        QVERIFY(!MainMenusEnabled());
+        QVERIFY(MainMenusDisabled());
         QVERIFY(Form1->ComboBox1->isEnabled());
         QVERIFY(!Form1->Memo1->isHidden());
         Form1->Button1Click();
@@ -340,7 +340,7 @@ private slots:
     {
         Form1->setEnabled(false);
         Form1->setEnabled(true);
-        QVERIFY(!MainMenusEnabled());
+        QVERIFY(MainMenusDisabled());
         QVERIFY(!Form1->ToolButton1->isEnabled() && !Form1->ToolButton2->isEnabled());
 
         ConnectAndGreet();
@@ -349,10 +349,10 @@ private slots:
         Form1->setEnabled(true);
         QVERIFY(MainMenusEnabled());
         Form1->Button1Click();
-        QVERIFY(!MainMenusEnabled());
+        QVERIFY(MainMenusDisabled());
         Form1->setEnabled(false);
         Form1->setEnabled(true);
-        QVERIFY(!MainMenusEnabled());
+        QVERIFY(MainMenusDisabled());
     }
 
     // A transfer reached while disconnected ends by its time-out; nothing

@@ -29,11 +29,18 @@ bool MainMenusEnabled()
     return true;
 }
 
+bool MainMenusDisabled()
+{
+    for (QMenu* menu : {Form1->MPM1, Form1->Graph1, Form1->Corrections1})
+        if (menu->isEnabled() || menu->menuAction()->isEnabled())
+            return false;
+    return true;
+}
+
 bool MainWindowDisconnected()
 {
     return !Form1->CommPortDriver1->IsPortOpen() && !Form1->Timer1->isEnabled() && !Form1->Timer2->isEnabled()
-        && !Form1->MPM1->menuAction()->isEnabled() && !Form1->Graph1->menuAction()->isEnabled()
-        && !Form1->Corrections1->menuAction()->isEnabled();
+        && MainMenusDisabled();
 }
 
 void StopMainTimers()

@@ -17,6 +17,8 @@ void CloseMainPort();
 // "&Main", "&Tables" and "&Corrections" can be opened: each menu and its
 // entry in the menu bar are enabled.
 bool MainMenusEnabled();
+// None of them can: each menu and its entry in the menu bar are disabled.
+bool MainMenusDisabled();
 // Nothing of the main window works on the link: the port is closed, the poll
 // and the liveness watch are stopped, the menus are disabled.
 bool MainWindowDisconnected();
