@@ -140,6 +140,8 @@ private slots:
                                 << "http://x.example/a b" << "ab:cd";
         QTest::newRow("percent and backslash") << "[General]\nDownloadPageAddress=http://x.example/%41\\z\n" + code
                                                << "http://x.example/%41\\z" << "ab:cd";
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" "DownloadPageAddress=http://x.example/get\n" + code
+                                         << "http://x.example/get" << "ab:cd";
         QTest::newRow("other section") << "[Other]\nDownloadPageAddress=http://no\n[General]\n" + code
                                        << "" << "ab:cd";
     }
