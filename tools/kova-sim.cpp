@@ -443,7 +443,8 @@ std::string Bootloader::command(std::string_view body)
     case CmdReadFuse:
     case CmdReadLock:
     case CmdReadSignature:
-    case CmdReadOscCal: return ok(std::string{char(ispByte(body.substr(2))), char(StatusOk)});
+    case CmdReadOscCal:
+        return ok(std::string{char(ispByte(body.substr(std::min<size_t>(2, body.size())))), char(StatusOk)});
     case CmdSpiMulti: {
         const size_t rxCount = at(2), rxStart = at(3);
         const std::string_view tx = body.substr(std::min<size_t>(4, body.size()));
