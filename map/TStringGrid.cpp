@@ -103,7 +103,9 @@ const QImage& TStringGrid::Drawn(const DrawnKey& key, const QString& text)
     painter.drawText(key.Offset.x(), key.Offset.y() + fontMetrics().ascent(), text);
     painter.end();
     const qsizetype bytes = image.sizeInBytes() + key.Text.Short.size() * qsizetype(sizeof(QChar)) + EntryBytes;
-    if (drawnBytes_ + bytes > DrawnLimit) {
+    // A screen of denser pixels needs bigger pictures for as many cells.
+    const qsizetype limit = qsizetype(double(DrawnLimit) * std::max(1.0, ratio * ratio));
+    if (drawnBytes_ + bytes > limit) {
         drawn_.clear();
         drawnBytes_ = 0;
     }
