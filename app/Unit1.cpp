@@ -186,6 +186,7 @@ void TForm1::CommPortDriver1ReceiveData(const QByteArray& data)
             if (kind != 'r')
                 ShowPendingLiveData();
             (this->*handler)(payload);
+            ++RepliesHandled;
         }
     });
 }

@@ -25,6 +25,7 @@ public:
     QString MapCaption;
     QStringList MapSnapshot; // device copy of the PWM map, one text per cell in column order
     QByteArray ReplyBuffer;  // received characters not yet taken by the dispatcher
+    quint64 RepliesHandled = 0; // replies whose handler ran to its end, since start-up
     bool Greeted = false;
     qint64 LastReplyTime = 0; // Clock::Now() of the last greeting, main-options or live-data reply
     int UpdateInterval = 0;

@@ -33,6 +33,7 @@ public:
 struct GoalFigures {
     Goal Target;
     std::vector<double> Figures;
+    bool CheckFailed = false; // a run of its benchmark failed its check
 };
 
 QList<GoalFigures>& Goals()
@@ -73,8 +74,17 @@ void PrintGoals()
     QFile collected(qEnvironmentVariable("KOVA_BENCH_GOALS"));
     const bool collect = !collected.fileName().isEmpty() && collected.open(QIODevice::Append | QIODevice::Text);
     for (const GoalFigures& entry : Goals()) {
-        if (entry.Figures.empty())
+        if (entry.Figures.empty()) {
+            // Not run (another benchmark was asked for), or its check failed every time.
+            if (entry.CheckFailed) {
+                const QString line = QStringLiteral("%1: no figure, its check failed (goal %2): not met")
+                                         .arg(entry.Target.Name, LimitText(entry.Target));
+                std::printf("%s\n", qPrintable(line));
+                if (collect)
+                    collected.write(line.toUtf8() + '\n');
+            }
             continue;
+        }
         const double median = Median(entry.Figures);
         const QString line = QStringLiteral("%1: %2 %3 (median of %4, goal %5, %6): %7")
                                  .arg(entry.Target.Name)
@@ -99,8 +109,12 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
         for (const Run& run : reports) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
                 checkFailed = true;
+                for (GoalFigures& entry : Goals())
+                    if (run.run_name.function_name == entry.Target.Benchmark)
+                        entry.CheckFailed = true;
+            }
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             for (GoalFigures& entry : Goals()) {
@@ -114,12 +128,18 @@ public:
 };
 } // namespace
 
-void RecordGoal(benchmark::State& state, const Goal& goal, double figure)
+Goal DeclareGoal(const Goal& goal)
 {
     const bool known = std::any_of(Goals().begin(), Goals().end(),
                                    [&](const GoalFigures& entry) { return entry.Target.Name == goal.Name; });
     if (!known)
         Goals().append(GoalFigures{goal, {}});
+    return goal;
+}
+
+void RecordGoal(benchmark::State& state, const Goal& goal, double figure)
+{
+    DeclareGoal(goal);
     state.counters[goal.Unit.toStdString()] = figure;
     state.SetLabel(QStringLiteral("goal %1").arg(LimitText(goal)).toStdString());
 }

@@ -25,6 +25,10 @@ struct Goal {
     QString Display = {}; // where it is drawn, when not where this program draws
 };
 
+// Declares a goal, so that the final lines name it even when its check
+// fails in every repetition.
+Goal DeclareGoal(const Goal& goal);
+
 // Records the figure of one run for the goal and shows it beside the goal in
 // the benchmark's line; the figures of the repetitions' final runs count.
 void RecordGoal(benchmark::State& state, const Goal& goal, double figure);

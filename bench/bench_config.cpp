@@ -15,8 +15,8 @@
 
 namespace {
 
-const Goal UploadGoal{"UploadOverhead", QStringLiteral("configuration upload overhead over its pacing"), QStringLiteral("pct"),
-                      GoalSense::Below, 5};
+const Goal UploadGoal = DeclareGoal({"UploadOverhead", QStringLiteral("configuration upload overhead over its pacing"), QStringLiteral("pct"),
+                      GoalSense::Below, 5});
 
 QString SimPath()
 {
@@ -67,9 +67,8 @@ void UploadOverhead(benchmark::State& state)
         FailCheck(state, QStringLiteral("cannot open the simulator's port"));
         return;
     }
-    // The link's own timers play no part here.
-    Form1->Timer1->setEnabled(false);
-    Form1->Timer2->setEnabled(false);
+    // Greeted and painted, as a user starts an upload; the link's own timers play no part here.
+    GreetMainWindow();
     UploadDialogs dialogs(fileName);
     TDialogs* const previous = &Dialogs();
     SetDialogs(&dialogs);

@@ -15,8 +15,8 @@ constexpr double LineRate = 115200.0 / 11; // bytes per second at 8 data bits, 2
 constexpr qsizetype PortRead = 4056;       // the most one receive event delivers
 constexpr int LiveRepliesPerPass = 400;
 
-const Goal ReceivePathGoal{"ReceivePath", QStringLiteral("receive path, moving live data, main window shown"),
-                           QStringLiteral("x_line_rate"), GoalSense::AtLeast, 1000};
+const Goal ReceivePathGoal = DeclareGoal({"ReceivePath", QStringLiteral("receive path, moving live data, main window shown"),
+                           QStringLiteral("x_line_rate"), GoalSense::AtLeast, 1000});
 
 struct Stream {
     QList<QByteArray> Reads;      // as the port delivers them, at most PortRead bytes each
@@ -82,8 +82,10 @@ void ReceivePath(benchmark::State& state)
 {
     const Stream stream = MakeStream();
     GreetMainWindow();
-    // Replies handled: counted read by read, where the panel shows the last live reply's speed.
-    qint64 handled = 0;
+    // After every read the panel shows the last live reply's speed, and the
+    // dispatcher has handled every reply whose end the read brought.
+    const quint64 handledBefore = Form1->RepliesHandled;
+    qint64 expected = 0;
     bool behind = false;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -91,11 +93,12 @@ void ReceivePath(benchmark::State& state)
         for (qsizetype i = 0; i < stream.Reads.size() && !behind; ++i) {
             Form1->CommPortDriver1ReceiveData(stream.Reads[i]);
             QCoreApplication::processEvents(); // the paints the read caused
-            behind = Form1->Label7->text() != stream.ShownSpeed[i];
-            handled += behind ? 0 : stream.RepliesEnded[i];
+            expected += stream.RepliesEnded[i];
+            behind = Form1->Label7->text() != stream.ShownSpeed[i]
+                || Form1->RepliesHandled - handledBefore != quint64(expected);
         }
         if (behind) {
-            FailCheck(state, QStringLiteral("the live panel fell behind the replies it was sent"));
+            FailCheck(state, QStringLiteral("the dispatcher or the live panel fell behind the replies it was sent"));
             break;
         }
     }
@@ -103,8 +106,9 @@ void ReceivePath(benchmark::State& state)
         return;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     state.SetBytesProcessed(state.iterations() * stream.Bytes);
+    const quint64 handled = Form1->RepliesHandled - handledBefore;
     state.counters["replies"] = double(handled);
-    if (handled != qint64(state.iterations()) * stream.Replies || !Form1->ReplyBuffer.isEmpty())
+    if (handled != quint64(state.iterations()) * stream.Replies || !Form1->ReplyBuffer.isEmpty())
         return FailCheck(state, QStringLiteral("%1 of %2 replies handled").arg(handled).arg(qint64(state.iterations()) * stream.Replies));
     if (const QString mismatch = LivePanelMismatch(stream.LastFields); !mismatch.isEmpty())
         return FailCheck(state, mismatch);

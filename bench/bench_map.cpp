@@ -1,5 +1,5 @@
-// The map editor's work on every live-data reply (trace repaint of the whole
-// grid and the learning step) and the change count that runs after every edit.
+// The map editor's work on every live-data reply (the trace repaint and the
+// learning step) and the change count that runs after every edit.
 #include "app/Unit1.h"
 #include "bench/BenchApp.h"
 #include "link/Fields.h"
@@ -18,10 +18,10 @@
 
 namespace {
 
-const Goal TracedReplyGoal{"TracedLiveReply", QStringLiteral("traced live reply, main window and map editor shown"), QStringLiteral("ms"),
-                           GoalSense::AtMost, 2.5};
-const Goal CountGoal{"CountChangedCells", QStringLiteral("CountChangedCells"), QStringLiteral("us"), GoalSense::Below, 50};
-const Goal GraphGoal{"GraphRefresh", QStringLiteral("graph refresh"), QStringLiteral("ms"), GoalSense::Below, 16};
+const Goal TracedReplyGoal = DeclareGoal({"TracedLiveReply", QStringLiteral("traced live reply, main window and map editor shown"), QStringLiteral("ms"),
+                           GoalSense::AtMost, 2.5});
+const Goal CountGoal = DeclareGoal({"CountChangedCells", QStringLiteral("CountChangedCells"), QStringLiteral("us"), GoalSense::Below, 50});
+const Goal GraphGoal = DeclareGoal({"GraphRefresh", QStringLiteral("graph refresh"), QStringLiteral("ms"), GoalSense::Below, 16});
 
 // A read table, the editor shown (nothing ticked) and painted.
 void PrepareEditor()
@@ -88,7 +88,7 @@ void ResetWhenAllLearned()
         Form4->Button3Click();
 }
 
-// The map editor's share of it: the whole-grid repaint and the learning step.
+// The map editor's share of it: the trace repaint and the learning step.
 void TraceAndLearnStep(benchmark::State& state)
 {
     PrepareEditor();
@@ -102,8 +102,9 @@ void TraceAndLearnStep(benchmark::State& state)
         Form1->LiveRow = cell % MapRows;
         Form1->LiveCellKey = cell + 1;
         Form1->LiveOutPwm = 100 + cell % 50;
+        const int before = Form1->RewriteCounter[cell];
         Form4->TraceAndLearnStep();
-        samples += Form1->RewriteCounter[cell] > 1 ? 1 : 0;
+        samples += Form1->RewriteCounter[cell] == before + 1 ? 1 : 0;
         cell = (cell + 1) % MapCells;
     }
     Form4->CheckBox2->setChecked(false);

@@ -23,10 +23,10 @@
 #include <chrono>
 
 namespace {
-const Goal StartUpGoal{"StartUp", QStringLiteral("start-up to the first painted main window"),
-                       QStringLiteral("ms"), GoalSense::Below, 300, QStringLiteral("offscreen")};
-const Goal MemoryGoal{"ResidentMemory", QStringLiteral("resident memory, every window shown once"), QStringLiteral("MB"),
-                      GoalSense::Below, 80};
+const Goal StartUpGoal = DeclareGoal({"StartUp", QStringLiteral("start-up to the first painted main window"),
+                       QStringLiteral("ms"), GoalSense::Below, 300, QStringLiteral("offscreen")});
+const Goal MemoryGoal = DeclareGoal({"ResidentMemory", QStringLiteral("resident memory, every window shown once"), QStringLiteral("MB"),
+                      GoalSense::Below, 80});
 
 QString ProgramPath()
 {
