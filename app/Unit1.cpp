@@ -4,6 +4,7 @@
 #include "link/PortList.h"
 #include "link/ReplyCutter.h"
 #include "link/ReplyTable.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Guard.h"
 #include "toolkit/Random.h"
@@ -185,8 +186,17 @@ void TForm1::CommPortDriver1ReceiveData(const QByteArray& data)
             // Other handlers may open a box or a window: the panel is up to date first.
             if (kind != 'r')
                 ShowPendingLiveData();
-            (this->*handler)(payload);
-            ++RepliesHandled;
+            const TReplyScope scope;
+            try {
+                (this->*handler)(payload);
+                ++RepliesHandled;
+            } catch (...) {
+                // A failed reply ends only its own handling: its error is shown
+                // (unless a reply's error box is open already), and the replies
+                // complete behind it are handled in this same event.
+                ShowPendingLiveData();
+                ShowCurrentException(std::current_exception());
+            }
         }
     });
 }

@@ -50,7 +50,9 @@ public:
     // Creation.
     void FormCreate();
 
-    // The reply dispatcher: the receive event of CommPortDriver1.
+    // The reply dispatcher: the receive event of CommPortDriver1. Every
+    // complete reply in ReplyBuffer is handled in this one event; a handler's
+    // failure shows its error box and the next reply is handled all the same.
     void CommPortDriver1ReceiveData(const QByteArray& data);
 
     // Connection, greeting and liveness.
@@ -88,6 +90,9 @@ public:
     TTimer* ConfigWatch = nullptr;
     qint64 ConfigReplyTime = 0; // Clock::Now() of the last "z", "x" or "c" reply, or of the transfer's start
     static constexpr int ConfigLineCount = 130;
+    // The line list never grows past this; a download that sends more lines
+    // keeps one line too many, so its file is still refused by an upload.
+    static constexpr int ConfigLineLimit = ConfigLineCount + 1;
     static constexpr qint64 ConfigWatchLimit = 10000;
     static constexpr int ConfigLinePause = 10; // ms after every line number of an upload
     void StartConfigWatch();

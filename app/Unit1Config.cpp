@@ -63,7 +63,8 @@ void TForm1::U1Click()
 void TForm1::ConfigLineReply(const QByteArray& payload)
 {
     ConfigReplyTime = Clock::Now();
-    ConfigLines.append(payload);
+    if (ConfigLines.size() < ConfigLineLimit)
+        ConfigLines.append(payload);
 }
 
 void TForm1::ConfigEndReply(const QByteArray&)

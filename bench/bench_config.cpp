@@ -70,7 +70,7 @@ void UploadOverhead(benchmark::State& state)
     // Greeted and painted, as a user starts an upload; the link's own timers play no part here.
     GreetMainWindow();
     UploadDialogs dialogs(fileName);
-    TDialogs* const previous = &Dialogs();
+    TDialogs* const previous = &InstalledDialogs();
     SetDialogs(&dialogs);
 
     double total = 0;

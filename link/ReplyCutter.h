@@ -11,5 +11,7 @@ constexpr int MaxPartialReply = 64 * 1024;
 // reply is taken out of the buffer before route(kind, payload) runs. The
 // buffer is read afresh on every pass, so a nested call (a handler that runs
 // a modal box) and the outer one share the work correctly. An exception from
-// route ends the loop; complete replies still in the buffer stay there.
+// route ends the loop; complete replies still in the buffer stay there. On
+// every exit the partial reply at the buffer's end is dropped once it is
+// longer than MaxPartialReply.
 void CutReplies(QByteArray& buffer, const std::function<void(char kind, const QByteArray& payload)>& route);

@@ -22,7 +22,8 @@ void TForm1::PwmMapColumnReply(const QByteArray& payload)
             const QString text = QString::fromLatin1(fields[row]);
             if (inTable)
                 Form4->SetCell(column + 1, row, text);
-            MapSnapshot.append(text);
+            if (MapSnapshot.size() < MapSnapshotLimit)
+                MapSnapshot.append(text);
             StrToInt(text);
             if (!inTable)
                 throw ERangeError();

@@ -11,6 +11,10 @@
 constexpr int MapColumns = 35;
 constexpr int MapRows = 25;
 constexpr int MapCells = MapColumns * MapRows;
+// The device copy of the table never grows past this: column replies beyond
+// it store their cells in the grid only. It lies above MapCells, so that a
+// copy with more entries than cells stays unusable until the next read.
+constexpr int MapSnapshotLimit = 900;
 constexpr int MapCellIndex(int deviceColumn, int deviceRow) { return deviceColumn * MapRows + deviceRow; }
 constexpr bool IsMapCell(int deviceColumn, int deviceRow)
 {

@@ -122,13 +122,22 @@ private slots:
         QCOMPARE(buffer, QByteArray("\r\n"));
     }
 
-    void failingHandlerLeavesLaterRepliesForTheNextEvent()
+    void failingRouteKeepsCompleteRepliesAndBoundsTheRest()
     {
         QByteArray buffer("b1~!2~b3~b4");
         QCOMPARE(Cut(buffer), (QList<Reply>{{'b', "1"}, {'!', "2"}}));
         QCOMPARE(buffer, QByteArray("b3~b4"));
         buffer += "~";
         QCOMPARE(Cut(buffer), (QList<Reply>{{'b', "3"}, {'b', "4"}}));
+
+        // The bound holds when a reply fails too: a run without "~" behind the
+        // last complete reply goes once it is too long, the complete reply stays.
+        buffer = "!1~b2~" + QByteArray(MaxPartialReply, 'n');
+        Cut(buffer);
+        QCOMPARE(buffer.size(), 3 + MaxPartialReply);
+        buffer = "!1~b2~" + QByteArray(MaxPartialReply + 1, 'n');
+        Cut(buffer);
+        QCOMPARE(buffer, QByteArray("b2~"));
     }
 
     void longRunWithoutEndIsDropped()
@@ -154,16 +163,20 @@ private slots:
         QVERIFY(FindReplyHandler('~') == nullptr);
     }
 
-    void dispatcherRunsHandlersAndKeepsWhatFailed()
+    void dispatcherGoesOnAfterFailingReplies()
     {
-        // "r" with a bad second field fails after refreshing the first label;
-        // the complete reply behind it waits for the next receive event.
-        Guarded([] { Form1->CommPortDriver1ReceiveData("Qjunk~r11,bad~r22,1000,0,0,0,0,0,0,0,0,0,0~r33"); });
-        QCOMPARE(Form1->Label5->text(), QStringLiteral("11"));
-        QCOMPARE(TestDialogs().Errors(), QStringList{"'bad' is not a valid floating point value."});
-        QCOMPARE(Form1->ReplyBuffer, QByteArray("r22,1000,0,0,0,0,0,0,0,0,0,0~r33"));
-        Form1->CommPortDriver1ReceiveData(",1000,0,0,0,0,0,0,0,0,0,0~");
+        // Each failing "r" refreshes its first label and shows its error; the
+        // replies behind it are handled in the same receive event.
+        Receive("Qjunk~r11,bad~r22,1000,0,0,0,0,0,0,0,0,0,0~r33,worse~r44");
         QCOMPARE(Form1->Label5->text(), QStringLiteral("33"));
+        QCOMPARE(Form1->Label2->text(), QStringLiteral("1"));
+        QCOMPARE(TestDialogs().Errors(),
+                 (QStringList{"'bad' is not a valid floating point value.", "'worse' is not a valid floating point value."}));
+        QCOMPARE(Form1->ReplyBuffer, QByteArray("r44"));
+        // A failing reply followed by a run without "~" past the bound: the run goes.
+        Receive(",bad~" + QByteArray(MaxPartialReply + 1, 'n'));
+        QCOMPARE(Form1->Label5->text(), QStringLiteral("44"));
+        QCOMPARE(TestDialogs().Errors().size(), 3);
         QVERIFY(Form1->ReplyBuffer.isEmpty());
     }
 

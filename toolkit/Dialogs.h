@@ -29,10 +29,40 @@ public:
     virtual QString SaveFileName(const FileDialogOptions& options) = 0;
 };
 
-// The layer in use; the real one unless a test installed another.
-TDialogs& Dialogs();
+// What the program calls: it forwards to the installed layer and keeps device
+// replies from stacking modal windows. While a reply is handled (a
+// TReplyScope lives), a window of a kind already open is not opened again:
+// the message or error box is left out, the question answers No, a file
+// dialog answers as cancelled. For the error box only the boxes that replies
+// opened count, so a failing reply still reports beside the user's own error.
+// Whatever runs inside an open box (its own event loop) is no reply until it
+// opens a TReplyScope of its own.
+class TDialogGate {
+public:
+    void ShowMessage(const QString& text);
+    void ShowError(const QString& text);
+    bool AskYesNo(const QString& text);
+    QString OpenFileName(const FileDialogOptions& options);
+    QString SaveFileName(const FileDialogOptions& options);
+};
+
+TDialogGate& Dialogs();
+// The installed layer; the real one unless a test installed another.
+TDialogs& InstalledDialogs();
 // Installs a layer (not owned); nullptr restores the real one.
 void SetDialogs(TDialogs* dialogs);
+
+// The handling of one device reply, for the gate above.
+class TReplyScope {
+public:
+    TReplyScope();
+    ~TReplyScope();
+    TReplyScope(const TReplyScope&) = delete;
+    TReplyScope& operator=(const TReplyScope&) = delete;
+
+private:
+    bool outer_;
+};
 
 // A box shows "\r", "\n" and "\r\n" each as one line break.
 QString BoxText(const QString& text);

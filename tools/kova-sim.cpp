@@ -270,6 +270,7 @@ constexpr unsigned char kStkStart = 0x1B;
 constexpr unsigned char kStkToken = 0x0E;
 constexpr size_t kStkHeader = 5;          // start, sequence, size (2), token
 constexpr size_t kStkLongestBody = 275;   // the protocol's longest message
+constexpr size_t kStkFrameBody = 0xFFFF;  // what a frame's two size bytes can hold
 constexpr size_t kFlashBytes = 32 * 1024; // ATmega328P
 constexpr size_t kEepromBytes = 1024;
 constexpr size_t kOldFirmwareBytes = 8 * 1024;
@@ -423,6 +424,11 @@ std::string Bootloader::command(std::string_view body)
     case CmdReadFlash:
     case CmdReadEeprom: {
         const size_t count = size_t(at(1)) << 8 | at(2);
+        // The answer carries the command, two status bytes and the data.
+        if (count + 3 > kStkFrameBody) {
+            diag("stk500: a read of %zu bytes fits no message", count);
+            return {char(cmd), char(StatusFailed)};
+        }
         const std::string& memory = cmd == CmdReadFlash ? flash_ : eeprom_;
         const size_t start = cmd == CmdReadFlash ? address_ * 2 : address_;
         std::string data;
