@@ -109,25 +109,44 @@ std::optional<QChar> TypedChar(const QKeyEvent* event)
 } // namespace
 
 // Keeps only the digits of any text that enters the in-place editor, by
-// whatever road: keys, paste, the editor's context menu, a middle click, a drop.
+// whatever road: keys, paste, the editor's context menu, a middle click, a
+// drop. The text the editor already holds stays as it is, digits or not.
 class TDigitsOnly : public QValidator {
 public:
     using QValidator::QValidator;
+    // The editor's text as it now stands.
+    void Keep(const QString& text) { kept_ = text; }
+
     State validate(QString& input, int& pos) const override
     {
-        QString digits;
+        // A change puts its text just before the cursor: the text after the
+        // cursor that ends the old text, and the start both texts share, were
+        // there before; what lies between them came in.
+        const qsizetype size = input.size();
+        qsizetype tail = 0;
+        const qsizetype tailRoom = std::min(size - pos, kept_.size());
+        while (tail < tailRoom && input.at(size - 1 - tail) == kept_.at(kept_.size() - 1 - tail))
+            ++tail;
+        qsizetype head = 0;
+        const qsizetype headRoom = std::min(size, kept_.size()) - tail;
+        while (head < headRoom && input.at(head) == kept_.at(head))
+            ++head;
+        QString result = input.left(head);
         int cursor = pos;
-        for (qsizetype i = 0; i < input.size(); ++i) {
+        for (qsizetype i = head; i < size - tail; ++i) {
             const QChar ch = input.at(i);
             if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-                digits.append(ch);
+                result.append(ch);
             else if (i < pos)
                 --cursor;
         }
-        input = digits;
+        input = result + input.right(tail);
         pos = cursor;
         return Acceptable;
     }
+
+private:
+    QString kept_;
 };
 
 // The map grid's in-place editor, whose text reaches the cell at every change.
@@ -151,7 +170,9 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setValidator(new TDigitsOnly(editor));
+        auto* digitsOnly = new TDigitsOnly(editor);
+        QObject::connect(editor, &QLineEdit::textChanged, digitsOnly, &TDigitsOnly::Keep);
+        editor->setValidator(digitsOnly);
         editing_ = index;
         editor_ = editor;
         const QPersistentModelIndex cell(index);
