@@ -114,13 +114,15 @@ std::optional<QChar> TypedChar(const QKeyEvent* event)
 class TDigitsOnly : public QValidator {
 public:
     using QValidator::QValidator;
-    // The editor's text as it now stands.
+    // The editor's text and the start of its selection (-1 for none) as they now stand.
     void Keep(const QString& text) { kept_ = text; }
+    void KeepSelection(int start) { selectionStart_ = start; }
 
     State validate(QString& input, int& pos) const override
     {
-        // A change puts its text just before the cursor: the text after the
-        // cursor that ends the old text, and the start both texts share, were
+        // A change puts its text just before the cursor, in place of the
+        // selection if there was one: the text after the cursor that ends the
+        // old text, and the start both texts share before the selection, were
         // there before; what lies between them came in.
         const qsizetype size = input.size();
         qsizetype tail = 0;
@@ -128,7 +130,9 @@ public:
         while (tail < tailRoom && input.at(size - 1 - tail) == kept_.at(kept_.size() - 1 - tail))
             ++tail;
         qsizetype head = 0;
-        const qsizetype headRoom = std::min(size, kept_.size()) - tail;
+        qsizetype headRoom = std::min(size, kept_.size()) - tail;
+        if (selectionStart_ >= 0)
+            headRoom = std::min<qsizetype>(headRoom, selectionStart_);
         while (head < headRoom && input.at(head) == kept_.at(head))
             ++head;
         QString result = input.left(head);
@@ -147,6 +151,7 @@ public:
 
 private:
     QString kept_;
+    int selectionStart_ = -1;
 };
 
 // The map grid's in-place editor, whose text reaches the cell at every change.
@@ -172,6 +177,8 @@ public:
         editor->setFrame(false);
         auto* digitsOnly = new TDigitsOnly(editor);
         QObject::connect(editor, &QLineEdit::textChanged, digitsOnly, &TDigitsOnly::Keep);
+        QObject::connect(editor, &QLineEdit::selectionChanged, digitsOnly,
+                         [editor, digitsOnly] { digitsOnly->KeepSelection(editor->selectionStart()); });
         editor->setValidator(digitsOnly);
         editing_ = index;
         editor_ = editor;

@@ -464,6 +464,13 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("-521"));
         QCOMPARE(editor->cursorPosition(), 3);
         QCOMPARE(Form4->Cell(1, 1), QStringLiteral("-521"));
+        // Text put in place of a selection is filtered whole, even where it
+        // repeats what it replaces.
+        editor->setSelection(0, 1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("-7"));
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("7521"));
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("7521"));
     }
 
     // Opening the editor shows the cell's text as it is: a table file's

@@ -96,7 +96,7 @@ std::optional<QList<QByteArray>> ReadLineFile(const QString& fileName, qsizetype
         return std::nullopt;
     if (file.size() > LineFileLimit)
         return std::nullopt;
-    // A device or a file that grows is read no further than one byte past the limit.
+    // A file that grows while it is read is read no further than one byte past the limit.
     const QByteArray text = file.read(LineFileLimit + 1);
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(fileName, file.errorString());
