@@ -6,6 +6,7 @@
 #include "toolkit/TextLines.h"
 
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +41,9 @@ void TForm1::U1Click()
     ConfigOpenName = fileName;
     // The size and the line count are checked before the line list is filled.
     std::optional<QList<QByteArray>> lines = ReadLineFile(fileName, ConfigLineCount);
-    if (!lines) {
+    // "~" ends a message: a line holding one would reach the device as two commands.
+    const auto holdsMessageEnd = [](const QByteArray& line) { return line.contains('~'); };
+    if (!lines || std::any_of(lines->cbegin(), lines->cend(), holdsMessageEnd)) {
         Dialogs().ShowMessage(QStringLiteral("Incorrect config file"));
         return;
     }

@@ -89,8 +89,9 @@ void TForm1::GreetingReply(const QByteArray& payload)
     // the first greeting tick had started Timer2.
     Timer2->setInterval(LivenessPeriod);
     Timer2->setEnabled(true);
-    const QString version = QString::fromLatin1(fields[0]);
-    const QString serial = QString::fromLatin1(fields[1]);
+    // Shown only: the log, the status bar and the old-firmware message.
+    const QString version = DisplayText(fields[0]);
+    const QString serial = DisplayText(fields[1]);
     Memo1->clear();
     Memo1->appendPlainText(QStringLiteral("KOVA Connected."));
     Memo1->appendPlainText(QStringLiteral("Firmware version: ") + version + QStringLiteral(", Serial number: ") + serial);

@@ -23,13 +23,12 @@ const QColor White(255, 255, 255);
 constexpr int SensorWindowPoll = 500;
 
 // How the live fields are shown.
-QString AsReceived(const QByteArray& field, const QByteArray&) { return QString::fromLatin1(field); }
+QString AsReceived(const QByteArray& field, const QByteArray&) { return DisplayText(field); }
 QString InVolts(const QByteArray& field, const QByteArray&) { return MillivoltsToVolts(field); }
 QString OutVolts(const QByteArray& field, const QByteArray&) { return OutVoltageText(field); }
 QString TablePosition(const QByteArray& column, const QByteArray& row)
 {
-    return QStringLiteral("[") + QString::fromLatin1(column) + QStringLiteral(",") + QString::fromLatin1(row)
-        + QStringLiteral("]");
+    return QStringLiteral("[") + DisplayText(column) + QStringLiteral(",") + DisplayText(row) + QStringLiteral("]");
 }
 
 void SetBackground(QLabel* label, const QColor& colour)

@@ -45,10 +45,12 @@ TForm3::TForm3()
     setAutoFillBackground(true);
 
     SetUpChart(DBChart1, QStringLiteral("MAP (kpa)"));
+    DBChart1->SetLeftLabelsFromMinimum();
     Series1 = DBChart1->AddSeries(Qt::red, 2, QColor(255, 128, 128));
     SetUpChart(DBChart2, QStringLiteral("RPM"));
     DBChart2->SetLeftRange(-5, 260);
-    DBChart2->SetLeftStep(50); // labels at 0, 50, ... 250
+    DBChart2->SetLeftStep(50);
+    DBChart2->SetLeftLabelsFromMinimum(); // labels at -5, 45, ... 245
     FastLineSeries1 = DBChart2->AddSeries(Qt::green, 2, QColor(128, 255, 128));
 }
 

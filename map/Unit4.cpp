@@ -109,25 +109,49 @@ std::optional<QChar> TypedChar(const QKeyEvent* event)
 } // namespace
 
 // Keeps only the digits of any text that enters the in-place editor, by
-// whatever road: keys, paste, the editor's context menu, a middle click, a drop.
+// whatever road: keys, paste, the editor's context menu, a middle click, a
+// drop. The text the editor already holds stays as it is, digits or not.
 class TDigitsOnly : public QValidator {
 public:
     using QValidator::QValidator;
+    // The editor's text and the start of its selection (-1 for none) as they now stand.
+    void Keep(const QString& text) { kept_ = text; }
+    void KeepSelection(int start) { selectionStart_ = start; }
+
     State validate(QString& input, int& pos) const override
     {
-        QString digits;
+        // A change puts its text just before the cursor, in place of the
+        // selection if there was one: the text after the cursor that ends the
+        // old text, and the start both texts share before the selection, were
+        // there before; what lies between them came in.
+        const qsizetype size = input.size();
+        qsizetype tail = 0;
+        const qsizetype tailRoom = std::min(size - pos, kept_.size());
+        while (tail < tailRoom && input.at(size - 1 - tail) == kept_.at(kept_.size() - 1 - tail))
+            ++tail;
+        qsizetype head = 0;
+        qsizetype headRoom = std::min(size, kept_.size()) - tail;
+        if (selectionStart_ >= 0)
+            headRoom = std::min<qsizetype>(headRoom, selectionStart_);
+        while (head < headRoom && input.at(head) == kept_.at(head))
+            ++head;
+        QString result = input.left(head);
         int cursor = pos;
-        for (qsizetype i = 0; i < input.size(); ++i) {
+        for (qsizetype i = head; i < size - tail; ++i) {
             const QChar ch = input.at(i);
             if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-                digits.append(ch);
+                result.append(ch);
             else if (i < pos)
                 --cursor;
         }
-        input = digits;
+        input = result + input.right(tail);
         pos = cursor;
         return Acceptable;
     }
+
+private:
+    QString kept_;
+    int selectionStart_ = -1;
 };
 
 // The map grid's in-place editor, whose text reaches the cell at every change.
@@ -151,7 +175,11 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setValidator(new TDigitsOnly(editor));
+        auto* digitsOnly = new TDigitsOnly(editor);
+        QObject::connect(editor, &QLineEdit::textChanged, digitsOnly, &TDigitsOnly::Keep);
+        QObject::connect(editor, &QLineEdit::selectionChanged, digitsOnly,
+                         [editor, digitsOnly] { digitsOnly->KeepSelection(editor->selectionStart()); });
+        editor->setValidator(digitsOnly);
         editing_ = index;
         editor_ = editor;
         const QPersistentModelIndex cell(index);

@@ -155,7 +155,7 @@ void TForm1::ThrottleLiveReply(const QByteArray& payload)
     const TFields fields(payload);
     SetBar(Form10->sProgressBar1, fields.Int(0));
     SetBar(Form10->sProgressBar2, fields.Int(1));
-    Form10->Label5->setText(QString::fromLatin1(fields[0]) + QStringLiteral(" %"));
-    Form10->Label6->setText(QString::fromLatin1(fields[1]));
+    Form10->Label5->setText(DisplayText(fields[0]) + QStringLiteral(" %"));
+    Form10->Label6->setText(DisplayText(fields[1]));
     Form10->Label10->setText(RawToVolts(fields.Int(1)) + QStringLiteral(" v"));
 }

@@ -135,6 +135,6 @@ void TForm1::AirTempLiveReply(const QByteArray& payload)
 {
     const TFields fields(payload);
     Form11->Label20->setText(HundredthsToVolts(fields[0]));
-    Form11->Label22->setText(QString::fromLatin1(fields[1]));
+    Form11->Label22->setText(DisplayText(fields[1]));
     Form11->updateline();
 }

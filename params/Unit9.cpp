@@ -184,6 +184,6 @@ void TForm1::MapLiveReply(const QByteArray& payload)
     }
     const TFields fields(payload);
     Form9->Label20->setText(HundredthsToVolts(fields[0]));
-    Form9->Label22->setText(QString::fromLatin1(fields[1]));
+    Form9->Label22->setText(DisplayText(fields[1]));
     Form9->updateline();
 }

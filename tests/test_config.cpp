@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +153,94 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.kvx"});
     }
 
+    // A save follows a symbolic link by the kernel's protected_symlinks rule,
+    // whatever the system is set to: in a sticky folder that everyone may
+    // write to, only a link of the saving user's own or of the folder's owner.
+    void linkRule_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<uint>("user");
+        QTest::addColumn<bool>("followed");
+        const uint root = 0, me = 1000, other = 2000;
+        const uint shared = S_IFDIR | 01777;
+        QTest::newRow("another's link in /tmp") << other << root << shared << me << false;
+        QTest::newRow("another's link, saving as root") << other << root << shared << root << false;
+        QTest::newRow("another's link in the user's own shared folder") << other << me << shared << me << false;
+        QTest::newRow("own link in /tmp") << me << root << shared << me << true;
+        QTest::newRow("the folder owner's link") << other << other << shared << me << true;
+        QTest::newRow("sticky, not world-writable") << other << root << uint(S_IFDIR | 01775) << me << true;
+        QTest::newRow("world-writable, not sticky") << other << root << uint(S_IFDIR | 0777) << me << true;
+        QTest::newRow("a plain folder") << other << other << uint(S_IFDIR | 0755) << me << true;
+    }
+    void linkRule()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(uint, folderOwner);
+        QFETCH(uint, folderMode);
+        QFETCH(uint, user);
+        QFETCH(bool, followed);
+        QCOMPARE(MayFollowLink(linkOwner, folderOwner, folderMode, user), followed);
+    }
+
+    // Saves through chains of real links in a sticky folder that everyone may
+    // write to: every link of the chain is checked, those to a folder too. A
+    // refused save names the file and leaves the target and the links as they were.
+    void saveThroughLinks_data()
+    {
+        QTest::addColumn<QStringList>("chain"); // the links' owners, from the saved name on
+        QTest::addColumn<bool>("toFolder");     // the last link names the target's folder
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("own link") << QStringList{"own"} << false << true;
+        QTest::newRow("chain of own links") << QStringList{"own", "own"} << false << true;
+        QTest::newRow("own link to the folder") << QStringList{"own"} << true << true;
+        QTest::newRow("another user's link") << QStringList{"other"} << false << false;
+        QTest::newRow("own link to another user's link") << QStringList{"own", "other"} << false << false;
+        QTest::newRow("another user's link to an own link") << QStringList{"other", "own"} << false << false;
+        QTest::newRow("another user's link to the folder") << QStringList{"other"} << true << false;
+    }
+    void saveThroughLinks()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(bool, toFolder);
+        QFETCH(bool, followed);
+        QTemporaryDir dir;
+        const QString shared = dir.filePath("shared");
+        const QString own = dir.filePath("own");
+        QVERIFY(QDir().mkdir(shared) && QDir().mkdir(own));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString target = own + "/table.kgrx";
+        WriteBytes(target, "old\r\n");
+        // link0 -> link1 -> ... -> the target, or its folder.
+        for (int i = chain.size() - 1; i >= 0; --i) {
+            const QString link = shared + "/link" + QString::number(i);
+            const QString next = i + 1 < chain.size() ? shared + "/link" + QString::number(i + 1) : toFolder ? own : target;
+            QVERIFY(QFile::link(next, link));
+            if (chain[i] == "other" && ::lchown(QFile::encodeName(link).constData(), ::geteuid() + 4321, gid_t(-1)) != 0)
+                QSKIP("giving a link another user's uid (lchown) needs root");
+        }
+        const QString saved = shared + "/link0" + (toFolder ? "/table.kgrx" : "");
+        QString error;
+        try {
+            WriteLines(saved, {"new"});
+        } catch (const EFCreateError& e) {
+            error = e.Message();
+        }
+        if (followed) {
+            QCOMPARE(error, QString());
+            QCOMPARE(FileBytes(target), QByteArray("new\r\n"));
+        } else {
+            QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(saved));
+            QCOMPARE(FileBytes(target), QByteArray("old\r\n"));
+        }
+        QCOMPARE(QDir(own).entryList(QDir::Files), QStringList{"table.kgrx"});
+        for (int i = 0; i < chain.size(); ++i)
+            QVERIFY(QFileInfo(shared + "/link" + QString::number(i)).isSymLink());
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                 chain.size());
+    }
+
     // A file far larger than any configuration is refused before it is read
     // whole; so is an endless device.
     void oversizedFileIsRefused_data()
@@ -177,6 +267,30 @@ private slots:
         QVERIFY(Form1->ConfigLines.isEmpty());
         QVERIFY(Form1->isEnabled());
         QVERIFY2(PeakMemory() - peak < (qint64(64) << 20), "the file was read whole");
+    }
+
+    // A name that is no regular file is refused at once, never waited on (a
+    // FIFO that no writer opens would hold the tool for ever); a folder cannot
+    // be opened.
+    void specialFilesAreRefused_data() { SpecialFileRows(); }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config.kvx");
+        QVERIFY(MakeSpecialFile(path, kind));
+        Form1->ConfigLines = {"old"};
+        TestDialogs().fileNames = QStringList{path};
+        Guarded([] { Form1->U1Click(); });
+        if (kind == "folder") {
+            QCOMPARE(TestDialogs().Errors(), QStringList{FolderOpenError(path)});
+            QVERIFY(TestDialogs().Messages().isEmpty());
+        } else {
+            QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
+            QVERIFY(TestDialogs().Errors().isEmpty());
+        }
+        QVERIFY(Form1->ConfigLines.isEmpty());
+        QVERIFY(Form1->isEnabled());
     }
 };
 
@@ -301,7 +415,8 @@ private slots:
         VerifyIdle();
     }
 
-    // Which files the upload takes, read by the line rule.
+    // Which files the upload takes, read by the line rule: 130 lines, none
+    // holding the "~" that ends a message.
     void uploadChecksTheLineCount_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -316,6 +431,12 @@ private slots:
         QTest::newRow("129 lines") << Joined(lines.mid(0, 129), "\r\n") << false;
         QTest::newRow("131 lines") << crlf + "extra\r\n" << false;
         QTest::newRow("empty file") << QByteArray() << false;
+        Lines forged = lines;
+        forged[3] = "7~s1," + QByteArray("0,").repeated(24) + "0"; // would zero a table column
+        QTest::newRow("\"~\" inside a line") << Joined(forged, "\r\n") << false;
+        Lines ended = lines;
+        ended[129] += "~";
+        QTest::newRow("\"~\" ending the last line") << Joined(ended, "\r\n") << false;
     }
     void uploadChecksTheLineCount()
     {

@@ -255,6 +255,50 @@ private slots:
                 QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(window->objectName() + "." + label->objectName()));
     }
 
+    // Control characters of the device's texts show as U+FFFD wherever the
+    // tool shows them: a forged serial number writes no line of the tool's
+    // own into the log and no other state into the status bar; the live
+    // panel, the sensor readouts and error boxes that quote a field show none.
+    void controlCharactersInDeviceTextsShowReplaced()
+    {
+        const auto controlFree = [](const QString& text) {
+            for (const QChar c : text)
+                if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+                    return false;
+            return true;
+        };
+        Connect();
+        Form1->Timer1Timer();
+        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        Receive("q1.5,\"KV1\nDisconnected.\nKOVA Connected.\r\x85Z\x07Q\",500~");
+        QVERIFY(Form1->Greeted);
+        const QString serial = QStringLiteral("KV1\uFFFDDisconnected.\uFFFDKOVA Connected.\uFFFD\uFFFDZ\uFFFDQ");
+        QCOMPARE(Log(), (QStringList{"KOVA Connected.", "Firmware version: 1.5, Serial number: " + serial}));
+        QCOMPARE(StatusPanel(0)->text(), QStringLiteral("Connected"));
+        QCOMPARE(StatusPanel(1)->text(), "firmware: 1.5, serial: " + serial);
+        for (const QLabel* panel : Form1->StatusBar1->findChildren<QLabel*>())
+            QVERIFY2(controlFree(panel->text()), qPrintable(panel->text()));
+
+        Receive("r\"1\x85\",2345,\"15\r00\",128,\"1\x9b\",12,7,\"4\n5\",0,1,1000,\"2\x7f\"~");
+        QCOMPARE(Form1->Label5->text(), QStringLiteral("1\uFFFD"));
+        QCOMPARE(Form1->Label7->text(), QStringLiteral("15\uFFFD00"));
+        for (const QLabel* label : {Form1->Label11, Form1->Label13, Form1->Label27, Form1->Label16})
+            QVERIFY2(controlFree(label->text()), qPrintable(label->objectName()));
+
+        Form9->CheckBox1->setChecked(false);
+        Receive("v250,\"3\x1b\"~");
+        Receive("h250,\"4\x9b\"~");
+        QCOMPARE(TestDialogs().Errors().size(), 2); // neither is a row number
+        for (const QString& error : TestDialogs().Errors())
+            QVERIFY2(controlFree(error), qPrintable(error));
+        QCOMPARE(Form9->Label22->text(), QStringLiteral("3\uFFFD"));
+        QCOMPARE(Form11->Label22->text(), QStringLiteral("4\uFFFD"));
+
+        TestDialogs().Clear();
+        Receive("q1.5,KV,\"5\n00\"~");
+        QCOMPARE(TestDialogs().Errors(), QStringList{"'5\uFFFD00' is not a valid integer value."});
+    }
+
     // Status panel 0 is 80 pixels wide and shows each of its texts whole.
     void statusPanelShowsItsTextWhole()
     {

@@ -445,6 +445,34 @@ private slots:
         QCOMPARE(Form4->Cell(1, 1), QStringLiteral("123204"));
     }
 
+    // Only what enters the editor is filtered: the text the cell had stays
+    // as it is, digits or not, where a key or a paste adds to it.
+    void editorKeepsTheCellsOwnText()
+    {
+        ReadTable();
+        Form4->SetCell(1, 1, QStringLiteral("-5"));
+        Type(QStringLiteral("\r"));
+        QLineEdit* editor = OpenEditor();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        Type(QStringLiteral("1"));
+        QCOMPARE(editor->text(), QStringLiteral("-51"));
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("-51"));
+        QTest::keyClick(editor, Qt::Key_Left);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x-2"));
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("-521"));
+        QCOMPARE(editor->cursorPosition(), 3);
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("-521"));
+        // Text put in place of a selection is filtered whole, even where it
+        // repeats what it replaces.
+        editor->setSelection(0, 1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("-7"));
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("7521"));
+        QCOMPARE(Form4->Cell(1, 1), QStringLiteral("7521"));
+    }
+
     // Opening the editor shows the cell's text as it is: a table file's
     // line that is no number is not changed by looking at it.
     void editorShowsTheCellUnchanged()

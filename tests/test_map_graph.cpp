@@ -244,15 +244,30 @@ private slots:
         QValueAxis* row = LeftAxis(Form3->DBChart1);
         QValueAxis* column = LeftAxis(Form3->DBChart2);
         QCOMPARE(column->tickType(), QValueAxis::TicksDynamic);
-        QCOMPARE(column->tickAnchor(), 0.0);
+        QCOMPARE(column->tickAnchor(), -5.0);
         QCOMPARE(column->tickInterval(), 50.0);
         QCOMPARE(column->min(), -5.0);
         QCOMPARE(column->max(), 260.0);
         QCOMPARE(row->tickType(), QValueAxis::TicksDynamic);
-        QCOMPARE(row->tickAnchor(), 0.0);
+        QCOMPARE(row->tickAnchor(), row->min());
         QCOMPARE(row->tickInterval(), rowStep);
         QVERIFY(row->min() <= qMin(12, rowValue.toInt()) && row->max() >= qMax(12, rowValue.toInt()));
         QVERIFY(row->max() - row->min() >= 2 * rowStep); // at least two labels
+    }
+
+    // Both left axes show their minimum as the first label and then one every
+    // step from it: the column chart -5, 45, ... 245; the row chart the
+    // lowest value of its range.
+    void leftAxesLabelTheirMinimumFirst()
+    {
+        for (int c = 1; c <= MapColumns; ++c)
+            Form4->SetCell(c, 4, QStringLiteral("12"));
+        Form4->SetCell(9, 4, QStringLiteral("250"));
+        Form4->Button4Click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        Form3->RefreshGraph(9, 4);
+        QCOMPARE(LeftAxisLabels(Form3->DBChart2), (QStringList{"-5", "45", "95", "145", "195", "245"}));
+        QCOMPARE(LeftAxisLabels(Form3->DBChart1), (QStringList{"12", "62", "112", "162", "212"}));
     }
 
     // An empty chart lays out its bottom axis as a filled one: the title below

@@ -214,6 +214,29 @@ private slots:
         QVERIFY2(PeakMemory() - peak < (qint64(64) << 20), "the file was read whole");
     }
 
+    // A name that is no regular file is refused at once, never waited on (a
+    // FIFO that no writer opens would hold the tool for ever); a folder cannot
+    // be opened.
+    void specialFilesAreRefused_data() { SpecialFileRows(); }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        ReadTable();
+        const QStringList before = DataCells();
+        const QString path = dir->filePath("table.kgrx");
+        QVERIFY(MakeSpecialFile(path, kind));
+        TestDialogs().fileNames = {path};
+        Form4->Loadfromfile1->trigger();
+        if (kind == "folder") {
+            QCOMPARE(TestDialogs().Errors(), QStringList{FolderOpenError(path)});
+            QVERIFY(TestDialogs().Messages().isEmpty());
+        } else {
+            QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect GRX table file."});
+            QVERIFY(TestDialogs().Errors().isEmpty());
+        }
+        QCOMPARE(DataCells(), before);
+    }
+
     // On a full disk a save over a good table file leaves it as it was and
     // shows the file error.
     void saveOnAFullDisk()

@@ -100,7 +100,7 @@ int StrToInt(const QByteArray& text)
 {
     int value = 0;
     if (!ParseInt(text.constData(), text.constData() + text.size(), value))
-        throw EConvertError::NotInteger(QString::fromLatin1(text));
+        throw EConvertError::NotInteger(DisplayText(text));
     return value;
 }
 
@@ -109,7 +109,7 @@ int StrToInt(const QString& text)
     const QByteArray bytes = text.toLatin1();
     int value = 0;
     if (!ParseInt(bytes.constData(), bytes.constData() + bytes.size(), value))
-        throw EConvertError::NotInteger(text);
+        throw EConvertError::NotInteger(DisplayText(text));
     return value;
 }
 
@@ -117,7 +117,7 @@ double StrToFloat(const QByteArray& text)
 {
     double value = 0;
     if (!ParseFloat(text, value))
-        throw EConvertError::NotFloat(QString::fromLatin1(text));
+        throw EConvertError::NotFloat(DisplayText(text));
     return value;
 }
 
@@ -148,6 +148,16 @@ QByteArray DeviceText(const QString& text)
             throw Exception(QStringLiteral("'%1' cannot be sent to KOVA").arg(text));
     return text.toLatin1();
 }
+
+QString DisplayText(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            c = QChar::ReplacementCharacter;
+    return text;
+}
+
+QString DisplayText(const QByteArray& deviceText) { return DisplayText(QString::fromLatin1(deviceText)); }
 
 int CheckedNonNegative(int value)
 {

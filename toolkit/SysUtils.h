@@ -29,5 +29,12 @@ double RoundHalfUp(double value, int decimals);
 // "'%s' cannot be sent to KOVA" with the whole text.
 QByteArray DeviceText(const QString& text);
 
+// Device text as it is shown, for display only: each control character
+// (U+0000 to U+001F, U+007F to U+009F) shows as U+FFFD, so that the device's
+// text stays on its own line and cannot pass for the tool's own lines. What
+// is kept and sent back is the text itself, never this form.
+QString DisplayText(QString text);
+QString DisplayText(const QByteArray& deviceText);
+
 // Checked narrowing for values stored into a smaller type: "Range check error".
 int CheckedNonNegative(int value);

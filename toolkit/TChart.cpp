@@ -130,6 +130,12 @@ void TDBChart::SetLeftStep(double step)
 
 double TDBChart::LeftStep() const { return left_->tickInterval(); }
 
+void TDBChart::SetLeftLabelsFromMinimum()
+{
+    labelsFromMinimum_ = true;
+    Rescale();
+}
+
 double TDBChart::NiceStep(double span)
 {
     if (!(span > 0))
@@ -185,6 +191,7 @@ void TDBChart::Rescale()
 
 void TDBChart::SetLeftScale(double low, double high, double step)
 {
+    left_->setTickAnchor(labelsFromMinimum_ ? low : 0);
     // The axis lays out a label for every step at each change of its range
     // or step: a coarser step comes before the range and a finer one after
     // it, so that no layout in between holds more labels than the old or the

@@ -47,10 +47,14 @@ public:
     void SetLeftTitle(const QString& title);
     // A fixed range of the left axis; without one the axis follows the values.
     void SetLeftRange(double minimum, double maximum);
-    // The left axis' labels at every multiple of this step; without one the
-    // step is 1, 2 or 5 times a power of ten, as the axis' range needs.
+    // The left axis' labels at every multiple of this step (or every step
+    // from the minimum, below); without one the step is 1, 2 or 5 times a
+    // power of ten, as the axis' range needs.
     void SetLeftStep(double step);
     double LeftStep() const;
+    // The left axis' first label at the axis' minimum, the next ones a step
+    // apart from it, instead of at the multiples of the step.
+    void SetLeftLabelsFromMinimum();
 
     // Points reach the drawn chart together, from the event loop after the
     // handler that added them; Flush() brings them there at once.
@@ -81,6 +85,7 @@ private:
     QValueAxis* left_;
     QFont marksFont_;
     double leftStep_ = 0;
+    bool labelsFromMinimum_ = false;
     bool fixedRange_ = false;
     double fixedLow_ = 0;
     double fixedHigh_ = 1;

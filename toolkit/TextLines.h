@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 // Lines of a text: CR LF, a lone CR and a lone LF each end a line; text after
 // the last break is one more line. A break at the very end therefore makes no
@@ -25,11 +26,21 @@ constexpr qint64 LineFileLimit = 1024 * 1024;
 // Reads a file of exactly lineCount lines by the rule above. A file longer
 // than LineFileLimit bytes gives nothing and is not read beyond that length;
 // any other number of lines gives nothing, counted before any line is made.
-// A file that cannot be read raises "Cannot open file "%s". %s".
+// A name that is not a regular file (a FIFO, a socket, a device) gives
+// nothing at once, never waited on. A file that cannot be read, or a folder,
+// raises "Cannot open file "%s". %s".
 std::optional<QList<QByteArray>> ReadLineFile(const QString& fileName, qsizetype lineCount);
 
 // Writes every line followed by CR LF, replacing an existing file. The new
 // content takes the old one's place only once it is completely written and
-// flushed without error, so a failed write (a full disk) leaves the old file
-// as it was. Failure raises "Cannot create file "%s". %s".
+// on disk without error, so a failed write (a full disk) leaves the old file
+// as it was. Symbolic links on the way are followed by the rule of
+// MayFollowLink, whatever the system itself is set to do. Failure raises
+// "Cannot create file "%s". %s".
 void WriteLines(const QString& fileName, const QList<QByteArray>& lines);
+
+// Whether a save follows a symbolic link owned by linkOwner that lies in a
+// folder of this owner and mode, for this user: in a sticky folder that
+// everyone may write to (such as /tmp), only a link of the user's own or of
+// the folder's owner; anywhere else, any link.
+bool MayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user);

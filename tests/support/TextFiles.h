@@ -13,6 +13,14 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 // The file's bytes, or "<missing>" when it cannot be read.
 QByteArray FileBytes(const QString& path);
 
+// Names that are no regular file, as rows of a data-driven test: column
+// "kind" holds "fifo" (one that no writer ever opens), "socket" or "folder".
+void SpecialFileRows();
+// Makes a name of that kind; true once made.
+bool MakeSpecialFile(const QString& path, const QString& kind);
+// The error that opening a folder as a file shows.
+QString FolderOpenError(const QString& path);
+
 // A full disk for this process while it lives: no file grows beyond the given
 // size, and a write past it fails (the signal it would raise is ignored).
 class FileSizeLimit {
