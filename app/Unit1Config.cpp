@@ -70,7 +70,7 @@ void TForm1::ConfigEndReply(const QByteArray&)
 {
     StopConfigWatch();
     setWindowTitle(MainCaption);
-    setEnabled(true);
+    EnableUnlessUpdating();
     const QString fileName = Dialogs().SaveFileName(ConfigDialogOptions(ConfigSaveName));
     if (!fileName.isEmpty()) {
         ConfigSaveName = fileName;
@@ -85,7 +85,7 @@ void TForm1::UploadDoneReply(const QByteArray&)
     StopConfigWatch();
     setWindowTitle(MainCaption);
     RestartLinkTimers();
-    setEnabled(true);
+    EnableUnlessUpdating();
     Dialogs().ShowMessage(QStringLiteral("The configuration file is loaded successfully."));
 }
 
@@ -112,7 +112,7 @@ void TForm1::ConfigWatchTimer()
     // The device never closed the transfer: end it as a cancelled one.
     StopConfigWatch();
     setWindowTitle(MainCaption);
-    setEnabled(true);
+    EnableUnlessUpdating();
     RestartLinkTimers();
     Dialogs().ShowMessage(QStringLiteral("KOVA did not finish the configuration transfer."));
 }
