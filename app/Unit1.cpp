@@ -147,7 +147,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // A disabled window takes no input, its close box included: a transfer,
     // a whole-map save or an update is under way.
-    if (!isEnabled()) {
+    if (!isEnabled() || UpdateUnderWay) {
         event->ignore();
         return;
     }

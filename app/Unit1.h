@@ -38,6 +38,10 @@ public:
     int RewrittenCount = 0;
     QString FirmwareTempName;
     QString ProgrammerTempName;
+    // A firmware update is under way: from the greeting's offer, once the
+    // user agreed, until the update window gives the main window back. The
+    // programmer owns the port meanwhile.
+    bool UpdateUnderWay = false;
 
     // Components that are not widgets.
     TCommPortDriver* CommPortDriver1;
@@ -121,6 +125,9 @@ public:
     // transfer, a save); the liveness count starts from now, so the first
     // check does not end a healthy link.
     void RestartLinkTimers();
+    // Gives the main window back after a hold of its own (a transfer, a
+    // whole-map save); under a firmware update it stays disabled.
+    void EnableUnlessUpdating();
 
     // Len distinct characters of NameAlphabet in the order drawn; 61 when Len
     // is above 62, empty when Len is 0 or less. Names the firmware update's files.

@@ -74,7 +74,7 @@ void TForm1::ConfigEndReply(const QByteArray&)
 {
     StopConfigWatch();
     setWindowTitle(MainCaption);
-    setEnabled(true);
+    EnableUnlessUpdating();
     const QString fileName = Dialogs().SaveFileName(ConfigDialogOptions(ConfigSaveName));
     if (!fileName.isEmpty()) {
         ConfigSaveName = fileName;
@@ -89,7 +89,7 @@ void TForm1::UploadDoneReply(const QByteArray&)
     StopConfigWatch();
     setWindowTitle(MainCaption);
     RestartLinkTimers();
-    setEnabled(true);
+    EnableUnlessUpdating();
     Dialogs().ShowMessage(QStringLiteral("The configuration file is loaded successfully."));
 }
 
@@ -116,7 +116,7 @@ void TForm1::ConfigWatchTimer()
     // The device never closed the transfer: end it as a cancelled one.
     StopConfigWatch();
     setWindowTitle(MainCaption);
-    setEnabled(true);
+    EnableUnlessUpdating();
     RestartLinkTimers();
     Dialogs().ShowMessage(QStringLiteral("KOVA did not finish the configuration transfer."));
 }

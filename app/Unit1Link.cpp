@@ -28,6 +28,8 @@ void TForm1::Button1Click()
 
 void TForm1::Connect()
 {
+    if (UpdateUnderWay)
+        return; // the programmer has the port
     CommPortDriver1->PortName = ComboBox1->currentText();
     CommPortDriver1->OpenPort();
     Memo1->setFocus();
@@ -122,6 +124,7 @@ void TForm1::OldFirmwareRoad(const QString& version)
         QStringLiteral("Incorrect FIRMWARE version.\rTo use this WRITER, you need update firmware version to: ")
         + FloatToStrDot(RequiredFirmwareVersion) + QStringLiteral("\r") + QStringLiteral("Want to upgrade firmware?"));
     if (update) {
+        UpdateUnderWay = true;
         setEnabled(false);
         // Centred over the main window, top edges level.
         Form15->move(x() - (Form15->width() - width()) / 2, y());
@@ -165,6 +168,12 @@ void TForm1::RestartLinkTimers()
     LastReplyTime = Clock::Now();
     Timer1->setEnabled(true);
     Timer2->setEnabled(true);
+}
+
+void TForm1::EnableUnlessUpdating()
+{
+    if (!UpdateUnderWay)
+        setEnabled(true);
 }
 
 void TForm1::disable1sec()

@@ -28,17 +28,22 @@ void WriteCarriedResource(const QString& name, const QString& path);
 // raise EInOutError; src then stays.
 void StripResourcePrefix(const QString& src, const QString& dst);
 
-// The programmer's arguments for the image's file name and the port as listed.
+// The programmer's arguments for the image's file name and the port as
+// listed, behind "-C avrdude.conf": the configuration beside the image in the
+// working folder, so that the programmer reads no other.
 QStringList ProgrammerArguments(const QString& imageName, const QString& port);
+// True when a command line of 255 characters holds the quoted executable path
+// and the configuration's two arguments whole.
+bool ProgrammerPathFits(const QString& exePath);
 // The arguments as far as they fit a command line of 255 characters made of
 // the quoted executable path, one blank and the arguments with one blank
 // between each two: the characters beyond the 255th are taken off the end of
 // the last arguments, and an argument left without a character is dropped.
 QStringList ArgumentsWithinLimit(const QString& exePath, const QStringList& arguments);
-// Starts the executable (as much of its path as the command line holds) with
-// the arguments as far as they fit, each one passed whole, without a console
-// or any input and output, in the executable's own folder. Never waits for
-// the end; true when the process started.
+// Starts the executable by its whole path with the arguments as far as they
+// fit, each one passed whole, without a console or any input and output, in
+// the executable's own folder; a path that the command line cannot hold
+// quoted starts nothing. Never waits for the end; true when the process started.
 bool LaunchProcess(QProcess& process, const QString& exePath, const QStringList& arguments);
 // True while the process started by LaunchProcess has not ended.
 bool IsProcessRunning(const QProcess& process);
@@ -78,7 +83,9 @@ private:
     void WriteCarriedFiles();
     // Makes the update's own folder, readable by the user only, so that no
     // other user can read, replace or plant anything under the names the
-    // update writes. A folder that cannot be made raises "Cannot create file".
+    // update writes. A folder that cannot be made raises "Cannot create file":
+    // a missing temporary folder, or one whose path leaves the programmer's
+    // too long for its command line, before anything is made.
     void MakeTempFolder();
     // Removes the update's folder with all it holds.
     void RemoveTempFolder();

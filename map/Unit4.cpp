@@ -791,7 +791,7 @@ void TForm4::EndWholeMapSave()
 {
     Timer1->setEnabled(false);
     Form1->RestartLinkTimers();
-    Form1->setEnabled(true);
+    Form1->EnableUnlessUpdating();
     setEnabled(true);
     setWindowTitle(Form1->MapCaption);
     CountChangedCells();

@@ -76,6 +76,7 @@ private slots:
     void init()
     {
         TestDialogs().Clear();
+        Form1->UpdateUnderWay = false;
         Form1->setEnabled(true);
         if (Form1->CommPortDriver1->IsPortOpen())
             Form1->Button1Click();

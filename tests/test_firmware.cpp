@@ -4,11 +4,13 @@
 #include "app/Unit1.h"
 #include "firmware/CarriedImage.h"
 #include "firmware/Unit15.h"
+#include "map/Unit4.h"
 #include "support/FakeDialogs.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
+#include "toolkit/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <sys/stat.h>
 
@@ -63,9 +66,10 @@ QByteArray JoinCrLf(const QStringList& lines)
     return text;
 }
 
-QStringList Entries(const QString& folder)
+QStringList Entries(const QString& folder, const QStringList& filters = {})
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names
+        = QDir(folder).entryList(filters, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -312,19 +316,22 @@ private slots:
     void argumentsWithinTheLimit_data()
     {
         const QStringList whole = ProgrammerArguments("N.tmp", "/dev/ttyUSB0");
-        // Up to the port: '"/x" -c stk500 -p m328p -U flash:w:N.tmp -P ' holds 44 characters.
-        const QStringList head = whole.mid(0, 7);
+        // Up to the port: '"/x" -C avrdude.conf -c stk500 -p m328p -U flash:w:N.tmp -P ' holds 60 characters.
+        const QStringList head = whole.mid(0, 9);
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("as listed") << "/tmp/Prog.tmp" << "/dev/ttyUSB0" << whole;
         QTest::newRow("blank and quote in the port")
             << "/x" << "/dev/serial/by-id/usb-KOVA \"A\" 1" << head + QStringList{"/dev/serial/by-id/usb-KOVA \"A\" 1", "-b", "57600"};
-        QTest::newRow("255 exactly") << "/x" << QString(202, 'p') << head + QStringList{QString(202, 'p'), "-b", "57600"};
-        QTest::newRow("cut in the last") << "/x" << QString(204, 'p') << head + QStringList{QString(204, 'p'), "-b", "576"};
-        QTest::newRow("cut at a blank") << "/x" << QString(208, 'p') << head + QStringList{QString(208, 'p'), "-b"};
-        QTest::newRow("cut after a blank") << "/x" << QString(207, 'p') << head + QStringList{QString(207, 'p'), "-b"};
-        QTest::newRow("cut in the port") << "/x" << QString(300, 'p') << head + QStringList{QString(211, 'p')};
+        QTest::newRow("255 exactly") << "/x" << QString(186, 'p') << head + QStringList{QString(186, 'p'), "-b", "57600"};
+        QTest::newRow("cut in the last") << "/x" << QString(188, 'p') << head + QStringList{QString(188, 'p'), "-b", "576"};
+        QTest::newRow("cut at a blank") << "/x" << QString(192, 'p') << head + QStringList{QString(192, 'p'), "-b"};
+        QTest::newRow("cut after a blank") << "/x" << QString(191, 'p') << head + QStringList{QString(191, 'p'), "-b"};
+        QTest::newRow("cut in the port") << "/x" << QString(300, 'p') << head + QStringList{QString(195, 'p')};
+        QTest::newRow("path leaves the configuration only")
+            << "/" + QString(236, 'e') << "/dev/ttyS0" << QStringList{"-C", "avrdude.conf"};
+        QTest::newRow("path cuts the configuration") << "/" + QString(237, 'e') << "/dev/ttyS0" << QStringList{"-C", "avrdude.con"};
         QTest::newRow("path fills the line") << "/" + QString(251, 'e') << "/dev/ttyS0" << QStringList{};
         QTest::newRow("path leaves one character") << "/" + QString(250, 'e') << "/dev/ttyS0" << QStringList{"-"};
     }
@@ -334,8 +341,10 @@ private slots:
         QFETCH(QString, port);
         QFETCH(QStringList, arguments);
         const QStringList whole = ProgrammerArguments("N.tmp", port);
-        QCOMPARE(whole.size(), 10);
+        QCOMPARE(whole.size(), 12);
         QCOMPARE(ArgumentsWithinLimit(exe, whole), arguments);
+        // The programmer's path fits where its configuration's arguments go whole.
+        QCOMPARE(ProgrammerPathFits(exe), arguments.mid(0, 2) == whole.mid(0, 2));
         // What is kept is the joined line's first 255 characters.
         const QString line = "\"" + exe + "\" " + whole.join(' ');
         QCOMPARE(("\"" + exe + "\" " + arguments.join(' ')).trimmed(), line.left(255).trimmed());
@@ -365,8 +374,8 @@ private slots:
         QVERIFY(LaunchProcess(process, exe, ProgrammerArguments("Img.tmp", "/dev/tty \"S3\"")));
         QTRY_VERIFY(!IsProcessRunning(process));
         QCOMPARE(QString::fromUtf8(ReadAll(record)).split('\n'),
-                 (QStringList{QDir(folder).canonicalPath(), "-c", "stk500", "-p", "m328p", "-U", "flash:w:Img.tmp",
-                              "-P", "/dev/tty \"S3\"", "-b", "57600", ""}));
+                 (QStringList{QDir(folder).canonicalPath(), "-C", "avrdude.conf", "-c", "stk500", "-p", "m328p", "-U",
+                              "flash:w:Img.tmp", "-P", "/dev/tty \"S3\"", "-b", "57600", ""}));
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::German)); // the version is written with "." all the same
         QCOMPARE(ProgrammerOutcome(process, 1.5), outcome);
@@ -386,6 +395,17 @@ private slots:
         QProcess notAProgram;
         QVERIFY(!LaunchProcess(notAProgram, junk, {"-c", "stk500"}));
         QCOMPARE(ProgrammerOutcome(notAProgram, 1.5), QStringLiteral("Firmware update failed.\rThe programmer could not be started."));
+
+        // A path the command line cannot hold quoted starts nothing, not
+        // even what lies at the path cut to the line.
+        const QString folder = dir.filePath(QString(200, 'f'));
+        QVERIFY(QDir().mkpath(folder));
+        const QString cut = (folder + "/" + QString(60, 'e')).left(254), marker = dir.filePath("cut path ran");
+        WriteFile(cut, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(cut, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess tooLong;
+        QVERIFY(!LaunchProcess(tooLong, folder + "/" + QString(60, 'e'), {"-c", "stk500"}));
+        QVERIFY(!QFile::exists(marker));
     }
 };
 
@@ -427,6 +447,7 @@ class FirmwareUpdateTest : public QObject {
     {
         Form1->ComboBox1->clear();
         Form1->ComboBox1->addItem(port);
+        Form1->UpdateUnderWay = true;
         Form1->setEnabled(false);
         Form15->sGauge1->setValue(0);
         Form15->show();
@@ -462,7 +483,20 @@ class FirmwareUpdateTest : public QObject {
         TestDialogs().Clear();
         Form15->hide();
         Form15->Timer2->setEnabled(false);
+        Form1->UpdateUnderWay = false;
         Form1->setEnabled(true);
+        Form1->hide();
+        Form4->hide();
+    }
+    // Makes the update's temporary folder a new one of the test's own, this
+    // many characters long.
+    void TemporaryFolderOfLength(int length)
+    {
+        const QString folder = dir->path() + "/" + QString(length - dir->path().size() - 1, 'l');
+        QCOMPARE(folder.size(), length);
+        QVERIFY(QDir().mkpath(folder));
+        temp = folder + "/";
+        qputenv("TMPDIR", folder.toUtf8());
     }
 
 private slots:
@@ -578,8 +612,8 @@ private slots:
         const QStringList beside = record.mid(0, record.indexOf("--"));
         QCOMPARE(beside, expected);
         QCOMPARE(record.mid(beside.size() + 1),
-                 (QStringList{"-c", "stk500", "-p", "m328p", "-U", "flash:w:" + imageName, "-P", "/dev/ttyUSB1", "-b",
-                              "57600", ""}));
+                 (QStringList{"-C", "avrdude.conf", "-c", "stk500", "-p", "m328p", "-U", "flash:w:" + imageName, "-P",
+                              "/dev/ttyUSB1", "-b", "57600", ""}));
 
         // While it runs the gauge climbs to 92..97 and stands there.
         for (int i = 0; i < 100; ++i) {
@@ -656,33 +690,40 @@ private slots:
     void startTickFailures_data()
     {
         QTest::addColumn<QString>("missing");
-        QTest::addColumn<bool>("folderIsFile");
+        QTest::addColumn<QString>("tmpDir"); // what TMPDIR names, in the test's folder
         QTest::addColumn<QString>("error");
-        QTest::newRow("no image") << "BBNO" << false << "Resource BBNO not found.";
-        QTest::newRow("no programmer") << "BBHELP" << false << "Resource BBHELP not found.";
-        QTest::newRow("no configuration") << "BBOK" << false << "Resource BBOK not found.";
-        QTest::newRow("no library") << "BBCLOSE" << false << "Resource BBCLOSE not found.";
-        QTest::newRow("folder cannot be made") << QString() << true
+        QTest::newRow("no image") << "BBNO" << QString() << "Resource BBNO not found.";
+        QTest::newRow("no programmer") << "BBHELP" << QString() << "Resource BBHELP not found.";
+        QTest::newRow("no configuration") << "BBOK" << QString() << "Resource BBOK not found.";
+        QTest::newRow("no library") << "BBCLOSE" << QString() << "Resource BBCLOSE not found.";
+        QTest::newRow("folder cannot be made") << QString() << "a file"
                                                << "Cannot create file \"%1/kova-update-XXXXXX\". Not a directory.";
+        QTest::newRow("no temporary folder")
+            << QString() << "missing/folder" << "Cannot create file \"%1/kova-update-XXXXXX\". No such file or directory.";
     }
     void startTickFailures()
     {
         QFETCH(QString, missing);
-        QFETCH(bool, folderIsFile);
+        QFETCH(QString, tmpDir);
         QFETCH(QString, error);
         CarryProgrammer("exit 0");
         if (!missing.isEmpty())
             carried[missing] = dir->filePath("nothing here");
-        const QString file = dir->filePath("a file");
-        if (folderIsFile) {
-            WriteFile(file, "");
-            qputenv("TMPDIR", file.toUtf8());
-        }
+        const QString named = dir->filePath(tmpDir);
+        if (tmpDir == "a file")
+            WriteFile(named, "");
+        if (!tmpDir.isEmpty())
+            qputenv("TMPDIR", named.toUtf8());
+        found = State(dir->path());
+        // As root nothing may land in the root folder either.
+        const QStringList rootBefore = Entries("/", {"kova-update-*"});
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
-        QCOMPARE(TestDialogs().Errors(), QStringList{folderIsFile ? error.arg(file) : error});
+        QCOMPARE(TestDialogs().Errors(), QStringList{tmpDir.isEmpty() ? error : error.arg(named)});
         QVERIFY(!QFile::exists(dir->filePath("record.txt")));
+        temp = dir->path();
         VerifyGivenBack();
+        QCOMPARE(Entries("/", {"kova-update-*"}), rootBefore);
         // The window can be shown again, and then ticks again.
         StartUpdate("/dev/ttyUSB0");
         QVERIFY(Form15->Timer1->isEnabled());
@@ -752,6 +793,10 @@ private slots:
             WriteFile(victims + "/" + name, "the test's own " + name.toUtf8());
             QVERIFY(QFile::link(victims + "/" + name, temp + name));
         }
+        // One level above the update's own folder: the programmer's first
+        // guess for its configuration, open to every user in a shared folder.
+        QVERIFY(QDir().mkpath(temp + "etc"));
+        WriteFile(temp + "etc/avrdude.conf", "part garbage = ;\n");
         found = State(temp);
         const QStringList victimsBefore = State(victims);
         StartUpdate(sim->Port());
@@ -762,6 +807,129 @@ private slots:
         QVERIFY(TestDialogs().Errors().isEmpty());
         QCOMPARE(TestDialogs().Messages(),
                  QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
+        QCOMPARE(ReadAll(dir->filePath("flash.bin")), FlashOf(image, 32 * 1024));
+    }
+
+    // The programmer is started by its whole path inside the update's own
+    // folder. A temporary folder that leaves no room for that path on the
+    // command line stops the update before anything is made, also where the
+    // path cut to the line names a program somebody planted.
+    void longTemporaryFolder_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("longest that fits") << 197 << true;
+        QTest::newRow("one character more") << 198 << false;
+        QTest::newRow("cut path planted") << 241 << false;
+    }
+    void longTemporaryFolder()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, fits);
+        CarryProgrammer("exit 0");
+        WriteFile(dir->filePath("go"), "");
+        TemporaryFolderOfLength(length);
+        // '"<folder>/kova-update-XXXXXX/<16 characters>.tmp"' cut after 254
+        // characters: from 241 on it holds none of the folder's random part.
+        const QString cut = temp + "kova-update-", marker = dir->filePath("planted ran");
+        if (length == 241) {
+            WriteFile(cut, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+            QVERIFY(QFile::setPermissions(cut, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        found = State(temp);
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        if (fits) {
+            QVERIFY(TestDialogs().Errors().isEmpty());
+            QVERIFY(WatchToTheEnd(5000));
+            // The whole path ran; the line had room for the configuration only.
+            QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
+            const QString folder = record.takeFirst();
+            QVERIFY2(folder.startsWith(temp + "kova-update-") && folder.size() == length + 19, qPrintable(folder));
+            QCOMPARE(record.mid(record.indexOf("--") + 1), (QStringList{"-C", "avrdude.conf", ""}));
+        } else {
+            QCOMPARE(TestDialogs().Errors(),
+                     QStringList{"Cannot create file \"" + temp + "kova-update-XXXXXX\". File name too long."});
+            QVERIFY(!QFile::exists(dir->filePath("record.txt")));
+        }
+        VerifyGivenBack();
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // An unset or empty TMPDIR means /tmp.
+    void temporaryFolderUnsetOrEmpty_data()
+    {
+        QTest::addColumn<bool>("unset");
+        QTest::newRow("unset") << true;
+        QTest::newRow("empty") << false;
+    }
+    void temporaryFolderUnsetOrEmpty()
+    {
+        QFETCH(bool, unset);
+        CarryProgrammer("exit 0");
+        WriteFile(dir->filePath("go"), "");
+        if (unset)
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", "");
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        const QString folder = Form15->TempFolder();
+        QVERIFY2(folder.startsWith(QDir("/tmp").canonicalPath() + "/kova-update-"), qPrintable(folder));
+        QVERIFY(WatchToTheEnd(5000));
+        VerifyGivenBack();
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
+    }
+
+    // Nothing stops an update halfway. While the real programmer writes the
+    // image, the roads that give the main window back after their own work
+    // leave it disabled, "Connect" opens no port, and every close request,
+    // the application's quit included, is refused.
+    void updateIsNotStoppedHalfway()
+    {
+        QVERIFY(StartBootloader());
+        StopMainTimers();
+        Form1->ComboBox1->clear();
+        Form1->ComboBox1->addItem(sim->Port());
+        Form1->show();
+        Form4->show();
+        // A complete device copy: the whole-map save goes as far as the port.
+        Form1->MapSnapshot = QStringList(875, "0");
+        TestDialogs().answers = {true};
+        Form1->Button1Click();
+        Form1->Timer1->Tick();
+        QTRY_VERIFY(Form15->isVisible());
+        Form15->Timer1->Tick();
+        QVERIFY(Form15->Timer2->isEnabled());
+
+        QEvent quit(QEvent::Quit);
+        const std::pair<const char*, std::function<void()>> roads[] = {
+            {"whole-map save", [] { Form4->Saveallmap1->trigger(); }},
+            {"configuration watch",
+             [] {
+                 Form1->StartConfigWatch();
+                 Clock::Advance(TForm1::ConfigWatchLimit);
+                 Form1->ConfigWatch->Tick();
+             }},
+            {"Connect", [] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }},
+            {"closing the main window", [] { Form1->windowHandle()->close(); }},
+            {"closing the update window", [] { Form15->windowHandle()->close(); }},
+            {"quit", [&quit] { QCoreApplication::sendEvent(QCoreApplication::instance(), &quit); }},
+        };
+        for (const auto& [name, road] : roads) {
+            road();
+            QVERIFY2(!Form1->isEnabled() && Form1->isVisible() && Form15->isVisible(), name);
+            QVERIFY2(!Form1->CommPortDriver1->IsPortOpen(), name);
+        }
+
+        QVERIFY(WatchToTheEnd(30000));
+        VerifyGivenBack();
+        QCOMPARE(TestDialogs().Messages(),
+                 (QStringList{"KOVA did not finish the configuration transfer.",
+                              "Firmware has been successfully updated!\rYour version of the firmware: 1.5"}));
+        QVERIFY(TestDialogs().Errors().isEmpty());
         QCOMPARE(ReadAll(dir->filePath("flash.bin")), FlashOf(image, 32 * 1024));
     }
 
