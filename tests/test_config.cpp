@@ -61,7 +61,7 @@ public:
     QStringList CommandsSoFar()
     {
         Form1->Send("g~");
-        if (!QTest::qWaitFor([this] { return sim.Commands().contains("g~"); }, 3000))
+        if (!QTest::qWaitFor([this] { return sim.Commands().contains("g~"); }, MustHappenWithin))
             return {"<no marker>"};
         QStringList commands = sim.Commands();
         commands.removeAll("g~");
@@ -251,7 +251,7 @@ private slots:
         const qint64 start = Clock::Now();
         Download();
         VerifyTransferring("Downloading");
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin);
         QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
         QCOMPARE(FileBytes(Path("saved.kvx")), Joined(original, "\r\n"));
         VerifyIdle();
@@ -260,7 +260,7 @@ private slots:
         Upload();
         VerifyTransferring("Uploading");
         QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                  QStringList{"The configuration file is loaded successfully."}, 5000);
+                                  QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
         VerifyIdle();
         QCOMPARE(device.CommandsSoFar(), QStringList{"z~"} + UploadCommands(original));
         QTRY_COMPARE(device.Config(), original);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(device.Open({"--config-lines", QString::number(count)}));
         TestDialogs().fileNames = QStringList{Path("saved.kvx"), Path("saved.kvx")};
         Download();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin);
         const Lines saved = SplitLines(FileBytes(Path("saved.kvx")));
         QCOMPARE(saved.size(), count);
         QVERIFY(FileBytes(Path("saved.kvx")).endsWith("\r\n"));
@@ -293,7 +293,7 @@ private slots:
         Upload();
         if (count == 130) {
             QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+                                      QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
         } else {
             QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
             QCOMPARE(device.CommandsSoFar(), QStringList{"z~"});
@@ -330,7 +330,7 @@ private slots:
         if (accepted) {
             VerifyTransferring("Uploading");
             QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+                                      QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
             QCOMPARE(device.CommandsSoFar(), UploadCommands(SampleConfig()));
             QTRY_COMPARE(device.Config(), SampleConfig());
         } else {
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(device.Open());
         TestDialogs().fileNames = QStringList{Path("up.kvx")};
         Upload();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages().size(), 1, MustHappenWithin);
         const QStringList sent = device.CommandsSoFar();
         QCOMPARE(sent.size(), 129);
         QCOMPARE(sent.first(), QStringLiteral("c0,first~"));
@@ -390,7 +390,7 @@ private slots:
 
         TestDialogs().Clear();
         Download();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000); // the save dialog is cancelled
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin); // the save dialog is cancelled
         QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
         QCOMPARE(Form1->ConfigLines.size(), 130);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
@@ -508,7 +508,7 @@ private slots:
             Upload();
         } else {
             Download();
-            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         }
         const char* note = upload ? "Uploading" : "Downloading";
         Clock::Advance(Form1->ConfigWatchLimit - 100);
@@ -522,10 +522,11 @@ private slots:
         }
         QVERIFY(TestDialogs().shown.size() == (upload ? 1 : 0));
         Clock::Advance(200);
+        const qint64 ended = Clock::Now();
         Form1->ConfigWatch->Tick();
         QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});
         VerifyIdle();
-        QVERIFY(Clock::Now() - Form1->LastReplyTime < 1000);
+        QVERIFY(Form1->LastReplyTime >= ended); // the liveness watch starts afresh
     }
 };
 

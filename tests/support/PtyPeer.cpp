@@ -53,7 +53,7 @@ void PtyPeer::HangUpAfter(int commands)
 {
     hangUp_ = std::thread([this, commands] {
         QByteArray pending;
-        for (int waited = 0; commands_.size() < commands && waited < 30000;) {
+        for (int waited = 0; commands_.size() < commands && waited < MustHappenWithin;) {
             pollfd readable{master_, POLLIN, 0};
             if (::poll(&readable, 1, 10) <= 0) {
                 waited += 10;
@@ -96,4 +96,15 @@ QByteArray PtyPeer::Read(int minBytes, int timeoutMs)
             QTest::qWait(2);
     }
     return got;
+}
+
+QByteArray PtyPeer::ReadUpTo(const QByteArray& marker)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (!got.contains(marker) && timer.elapsed() < MustHappenWithin)
+        got += Read(1, MustHappenWithin);
+    const qsizetype end = got.indexOf(marker);
+    return end < 0 ? got + "<no marker>" : got.left(end);
 }
