@@ -1,40 +1,25 @@
 #include "support/PtyPeer.h"
 
+#include "support/Pty.h"
+
 #include <QElapsedTimer>
 #include <QTest>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 PtyPeer::PtyPeer()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
-        return;
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    port_ = QString::fromLocal8Bit(ptsname(master_));
-    slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios tio{};
-    if (slave_ >= 0 && tcgetattr(slave_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(slave_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    const PtyEnds ends = OpenPty();
+    master_ = ends.master;
+    slave_ = ends.slave;
+    port_ = ends.port;
 }
 
 PtyPeer::~PtyPeer()
 {
     if (hangUp_.joinable())
         hangUp_.join();
-    if (slave_ >= 0)
-        ::close(slave_);
-    if (master_ >= 0)
-        ::close(master_);
+    ClosePty({master_, slave_, port_});
 }
 
 void PtyPeer::Write(const QByteArray& bytes)
