@@ -21,7 +21,7 @@ namespace {
 
 const Goal TracedReplyGoal = DeclareGoal({"TracedLiveReply", QStringLiteral("traced live reply, from its handler to its repaint, main window and map editor shown"), QStringLiteral("ms"),
                            GoalSense::AtMost, 2.5});
-const Goal EndToEndGoal = DeclareGoal({"TracedReplyEndToEnd", QStringLiteral("traced live reply end to end, written whole into the port's terminal until repainted, in multiples of its wire time at 115200 8N2"),
+const Goal EndToEndGoal = DeclareGoal({"TracedReplyEndToEnd", QStringLiteral("traced live reply end to end, from its write into the port's terminal to its repaint, against its wire time at 115200 8N2"),
                            QStringLiteral("x_wire_time"), GoalSense::AtMost, 1.5});
 const Goal CountGoal = DeclareGoal({"CountChangedCells", QStringLiteral("CountChangedCells"), QStringLiteral("us"), GoalSense::Below, 50});
 const Goal GraphGoal = DeclareGoal({"GraphRefresh", QStringLiteral("graph refresh"), QStringLiteral("ms"), GoalSense::Below, 16});
@@ -58,7 +58,6 @@ void TracedLiveReply(benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         replies.append(engine.NextReply());
     std::vector<double> samples;
-    samples.reserve(size_t(state.max_iterations));
     qsizetype i = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
