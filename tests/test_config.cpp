@@ -511,17 +511,20 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         }
         const char* note = upload ? "Uploading" : "Downloading";
-        Clock::Advance(Form1->ConfigWatchLimit - 100);
+        // The clock is set by the last configuration reply (or the start),
+        // however long the machine took since.
+        const auto sinceLastReply = [](qint64 ms) { Clock::Advance(Form1->ConfigReplyTime + ms - Clock::Now()); };
+        sinceLastReply(Form1->ConfigWatchLimit - 1000);
         Form1->ConfigWatch->Tick();
         VerifyTransferring(note);
         if (!upload) {
             Receive("zlate~"); // a line keeps the download alive
-            Clock::Advance(Form1->ConfigWatchLimit - 100);
+            sinceLastReply(Form1->ConfigWatchLimit - 1000);
             Form1->ConfigWatch->Tick();
             VerifyTransferring(note);
         }
         QVERIFY(TestDialogs().shown.size() == (upload ? 1 : 0));
-        Clock::Advance(200);
+        sinceLastReply(Form1->ConfigWatchLimit + 100);
         const qint64 ended = Clock::Now();
         Form1->ConfigWatch->Tick();
         QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});

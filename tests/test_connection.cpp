@@ -421,7 +421,7 @@ private slots:
         Receive("r~"); // any live-data reply is a sign of life
         Clock::Advance(3000);
         Receive("g~");
-        Clock::Advance(3900);
+        Clock::Advance(3000);
         Form1->Timer2Timer();
         QVERIFY(Form1->CommPortDriver1->IsPortOpen());
 

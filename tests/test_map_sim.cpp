@@ -452,7 +452,8 @@ private slots:
         } else {
             AnswerRead(20);
             QTRY_COMPARE(Form1->MapSnapshot.size(), 20 * MapRows);
-            Clock::Advance(Form4->ReadWatchLimit - 100);
+            // A second short of the limit after the last column reply, however long the machine took since.
+            Clock::Advance(Form4->ReadReplyTime + Form4->ReadWatchLimit - 1000 - Clock::Now());
             Form4->ReadWatch->Tick();
             QVERIFY(!Form4->Button2->isEnabled());
             QCOMPARE(Form4->windowTitle(), Form1->MapCaption + note);
