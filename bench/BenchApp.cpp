@@ -5,18 +5,27 @@
 #include "app/Unit1.h"
 #include "map/MapRules.h"
 #include "map/Unit4.h"
+#include "support/Pty.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/TApplication.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMap>
 #include <QTextStream>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTableWidget>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <regex>
 #include <unistd.h>
 #include <vector>
 
@@ -33,8 +42,12 @@ public:
 struct GoalFigures {
     Goal Target;
     std::vector<double> Figures;
+    std::vector<double> Percentile90; // beside the figures, for goals judged on samples
     bool CheckFailed = false; // a run of its benchmark failed its check
 };
+
+// The counter that carries a run's 90th percentile beside its figure.
+std::string Percentile90Counter(const Goal& goal) { return goal.Unit.toStdString() + "_p90"; }
 
 QList<GoalFigures>& Goals()
 {
@@ -67,6 +80,49 @@ double Median(std::vector<double> figures)
     return n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
 }
 
+// The nearest-rank 90th percentile.
+double Percentile90(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const size_t rank = (samples.size() * 9 + 9) / 10; // ceil(0.9 n)
+    return samples[std::max<size_t>(rank, 1) - 1];
+}
+
+QString Where(const Goal& goal) { return goal.Display.isEmpty() ? DisplayName() : goal.Display; }
+
+// The goals that this run of the program measures: those whose benchmark the
+// filter selects (a filter that starts with "-" leaves them out).
+bool Selected(const Goal& goal)
+{
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all")
+        return true;
+    const bool negative = filter[0] == '-';
+    if (negative)
+        filter.erase(0, 1);
+    const bool found = std::regex_search(std::string(goal.Benchmark), std::regex(filter));
+    return found != negative;
+}
+
+// The goals of this run, one a line, for the bench script: a program that
+// ends abnormally leaves the file behind, and the script then gives each of
+// its goals a line that says so. A program that reaches its final lines
+// removes it.
+void WritePendingGoals()
+{
+    const QString path = qEnvironmentVariable("KOVA_BENCH_PENDING");
+    if (path.isEmpty())
+        return;
+    QFile pending(path);
+    if (!pending.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    for (const GoalFigures& entry : Goals())
+        if (Selected(entry.Target))
+            pending.write(QStringLiteral("%1\t%2, %3\n")
+                              .arg(entry.Target.Name, LimitText(entry.Target), Where(entry.Target))
+                              .toUtf8());
+}
+
 // One line per goal; also appended to the file that KOVA_BENCH_GOALS names,
 // which the bench script prints once every program has run.
 void PrintGoals()
@@ -86,19 +142,23 @@ void PrintGoals()
             continue;
         }
         const double median = Median(entry.Figures);
-        const QString line = QStringLiteral("%1: %2 %3 (median of %4, goal %5, %6): %7")
+        const QString beside = entry.Percentile90.empty()
+            ? QString()
+            : QStringLiteral(", 90th percentile %1 %2").arg(Median(entry.Percentile90), 0, 'g', 4).arg(entry.Target.Unit);
+        const QString line = QStringLiteral("%1: %2 %3%4 (median of %5, goal %6, %7): %8")
                                  .arg(entry.Target.Name)
                                  .arg(median, 0, 'g', 4)
-                                 .arg(entry.Target.Unit)
+                                 .arg(entry.Target.Unit, beside)
                                  .arg(entry.Figures.size())
-                                 .arg(LimitText(entry.Target),
-                                      entry.Target.Display.isEmpty() ? DisplayName() : entry.Target.Display,
+                                 .arg(LimitText(entry.Target), Where(entry.Target),
                                       Met(entry.Target, median) ? QStringLiteral("met") : QStringLiteral("not met"));
         std::printf("%s\n", qPrintable(line));
         if (collect)
             collected.write(line.toUtf8() + '\n');
     }
     std::fflush(stdout);
+    if (const QString pending = qEnvironmentVariable("KOVA_BENCH_PENDING"); !pending.isEmpty())
+        QFile::remove(pending);
 }
 
 
@@ -118,9 +178,14 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             for (GoalFigures& entry : Goals()) {
+                if (run.run_name.function_name != entry.Target.Benchmark)
+                    continue;
                 const auto counter = run.counters.find(entry.Target.Unit.toStdString());
-                if (run.run_name.function_name == entry.Target.Benchmark && counter != run.counters.end())
-                    entry.Figures.push_back(counter->second.value);
+                if (counter == run.counters.end())
+                    continue;
+                entry.Figures.push_back(counter->second.value);
+                if (const auto p90 = run.counters.find(Percentile90Counter(entry.Target)); p90 != run.counters.end())
+                    entry.Percentile90.push_back(p90->second.value);
             }
         }
         ConsoleReporter::ReportRuns(reports);
@@ -133,7 +198,7 @@ Goal DeclareGoal(const Goal& goal)
     const bool known = std::any_of(Goals().begin(), Goals().end(),
                                    [&](const GoalFigures& entry) { return entry.Target.Name == goal.Name; });
     if (!known)
-        Goals().append(GoalFigures{goal, {}});
+        Goals().append(GoalFigures{goal, {}, {}});
     return goal;
 }
 
@@ -142,6 +207,14 @@ void RecordGoal(benchmark::State& state, const Goal& goal, double figure)
     DeclareGoal(goal);
     state.counters[goal.Unit.toStdString()] = figure;
     state.SetLabel(QStringLiteral("goal %1").arg(LimitText(goal)).toStdString());
+}
+
+void RecordGoalSamples(benchmark::State& state, const Goal& goal, std::vector<double> samples)
+{
+    if (samples.empty())
+        return FailCheck(state, QStringLiteral("no samples"));
+    state.counters[Percentile90Counter(goal)] = Percentile90(samples);
+    RecordGoal(state, goal, Median(std::move(samples)));
 }
 
 void FailCheck(benchmark::State& state, const QString& why)
@@ -165,11 +238,69 @@ qint64 ResidentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+LineEnd::LineEnd()
+{
+    const PtyEnds ends = OpenPty();
+    master_ = ends.master;
+    slave_ = ends.slave;
+    port_ = ends.port;
+}
+
+LineEnd::~LineEnd() { ClosePty({master_, slave_, port_}); }
+
+bool LineEnd::Write(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    for (int refused = 0; done < bytes.size() && refused < 10000;) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            refused = 0;
+        } else {
+            ++refused;
+            usleep(100);
+        }
+    }
+    return done == bytes.size();
+}
+
+void LineEnd::Drain()
+{
+    char buf[4096];
+    while (::read(master_, buf, sizeof buf) > 0) {
+    }
+}
+
 void ShowAndPaint(QWidget* window)
 {
     window->show();
+    // A window on an X display is shown once the server says so.
+    const QDeadlineTimer deadline(5000);
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     window->repaint();
     QCoreApplication::processEvents();
+}
+
+QImage OnScreen(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 void GreetMainWindow()
@@ -227,6 +358,29 @@ QString LivePanelMismatch(const QList<QByteArray>& fields)
     return {};
 }
 
+void PrepareEditor()
+{
+    Form4->CheckBox2->setChecked(false);
+    Form4->CheckBox1->setChecked(false);
+    ReadTable();
+    ShowAndPaint(Form4);
+}
+
+QList<QPoint> AquaCellsOnScreen()
+{
+    QTableWidget* grid = Form4->StringGrid1;
+    const QImage screen = OnScreen(Form4);
+    const QPoint origin = grid->viewport()->mapTo(Form4, QPoint(0, 0));
+    QList<QPoint> cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QRect rect = grid->visualRect(grid->model()->index(r, c)).translated(origin);
+            if (screen.pixelColor(rect.left() + 2, rect.bottom() - 2) == QColor(0, 255, 255))
+                cells.append(QPoint(c, r));
+        }
+    return cells;
+}
+
 QByteArray TableValue(int column, int row) { return QByteArray::number((column * 7 + row * 11) % 250); }
 
 QByteArray ColumnReply(int column)
@@ -255,6 +409,7 @@ int RunBenchmarks(int argc, char** argv)
     SetDialogs(&dialogs);
     CreateForms();
     benchmark::Initialize(&argc, argv);
+    WritePendingGoals();
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 int RunBenchmarks(int argc, char** argv);
 
@@ -33,6 +34,10 @@ Goal DeclareGoal(const Goal& goal);
 // the benchmark's line; the figures of the repetitions' final runs count.
 void RecordGoal(benchmark::State& state, const Goal& goal, double figure);
 
+// Records one run's samples for the goal: their median is the run's figure,
+// and their 90th percentile is shown beside it in the final line.
+void RecordGoalSamples(benchmark::State& state, const Goal& goal, std::vector<double> samples);
+
 // A check of the benchmark's work that failed: the benchmark ends with the
 // reason and the program's exit status says so.
 void FailCheck(benchmark::State& state, const QString& why);
@@ -43,8 +48,46 @@ QString DisplayName();
 // The resident memory of this process, in bytes.
 qint64 ResidentBytes();
 
+// CPU time in seconds: of the whole process, or of the calling thread alone.
+double ProcessCpuSeconds();
+double ThreadCpuSeconds();
+
+// The device end of a pseudo-terminal: the main window's port opens the
+// other end, and what is written here reaches it as a serial line's bytes do.
+class LineEnd {
+public:
+    LineEnd();
+    ~LineEnd();
+    LineEnd(const LineEnd&) = delete;
+    LineEnd& operator=(const LineEnd&) = delete;
+    bool IsValid() const { return master_ >= 0; }
+    const QString& Port() const { return port_; }
+    // Writes every byte (from any thread); false when the terminal refused them.
+    bool Write(const QByteArray& bytes);
+    // Takes whatever the tool sent, so that its queue never fills.
+    void Drain();
+
+private:
+    int master_ = -1;
+    int slave_ = -1; // held open so that the port's closing leaves the terminal usable
+    QString port_;
+};
+
+// The bytes of a live-data reply take this long on the line: 115200 bit/s,
+// 11 bits a byte (start bit, 8 data bits, 2 stop bits).
+constexpr double LineBytesPerSecond = 115200.0 / 11;
+
 // Shows a window and lets it paint.
 void ShowAndPaint(class QWidget* window);
+
+// What the screen shows of the window once its pending paints are done.
+class QImage OnScreen(class QWidget* window);
+
+// A read table, the map editor shown (nothing ticked) and painted.
+void PrepareEditor();
+
+// The grid cells that the screen shows aqua now.
+QList<class QPoint> AquaCellsOnScreen();
 
 // Greets the main window as the device does after "Connect", so that it shows
 // its connected layout with the live panel; the link's timers stay stopped.

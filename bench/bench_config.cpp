@@ -1,5 +1,7 @@
 // The configuration upload against the device simulator over a pseudo-terminal:
-// how much time the upload takes on top of its own pacing of 130 × 10 ms.
+// how much time the upload takes on top of its own pacing of 130 × 10 ms. Each
+// upload sends lines the device does not hold yet, and must leave the device
+// holding every one of them.
 #include "app/Unit1.h"
 #include "bench/BenchApp.h"
 #include "toolkit/Dialogs.h"
@@ -43,21 +45,34 @@ private:
     QString fileName_;
 };
 
+// The lines of the upload numbered so: each upload's lines differ from the last one's.
+QList<QByteArray> UploadLines(int upload)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < TForm1::ConfigLineCount; ++i)
+        lines.append("p" + QByteArray::number(i) + "=" + QByteArray::number(i * 37 % 1000) + ",3," + QByteArray::number(upload));
+    return lines;
+}
+
+// The configuration the simulator holds, one line each.
+QList<QByteArray> DeviceLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 void UploadOverhead(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("bench.kvx"));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            FailCheck(state, QStringLiteral("cannot write the configuration file"));
-            return;
-        }
-        for (int i = 0; i < TForm1::ConfigLineCount; ++i)
-            file.write("p" + QByteArray::number(i) + "=" + QByteArray::number(i * 37 % 1000) + ",3,17\r\n");
-    }
+    const QString deviceFile = dir.filePath(QStringLiteral("device.txt"));
     QProcess sim;
-    sim.start(SimPath(), {});
+    sim.start(SimPath(), {QStringLiteral("--config-out"), deviceFile});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         FailCheck(state, QStringLiteral("kova-sim did not start"));
         return;
@@ -74,7 +89,17 @@ void UploadOverhead(benchmark::State& state)
     SetDialogs(&dialogs);
 
     double total = 0;
+    int upload = 0;
     for (auto _ : state) {
+        const QList<QByteArray> lines = UploadLines(++upload);
+        {
+            QFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                FailCheck(state, QStringLiteral("cannot write the configuration file"));
+                break;
+            }
+            file.write(lines.join("\r\n") + "\r\n");
+        }
         dialogs.loaded = false;
         const auto start = std::chrono::steady_clock::now();
         Guarded([] { Form1->U1Click(); });
@@ -89,6 +114,17 @@ void UploadOverhead(benchmark::State& state)
         Form1->Timer2->setEnabled(false);
         if (!dialogs.loaded) {
             FailCheck(state, dialogs.error.isEmpty() ? QStringLiteral("no closing reply") : dialogs.error);
+            break;
+        }
+        // The device closes an upload after a pause too: it must hold every line.
+        const QDeadlineTimer written(5000);
+        while (DeviceLines(deviceFile) != lines && !written.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (const QList<QByteArray> held = DeviceLines(deviceFile); held != lines) {
+            int same = 0;
+            for (int i = 0; i < std::min(held.size(), lines.size()); ++i)
+                same += held[i] == lines[i] ? 1 : 0;
+            FailCheck(state, QStringLiteral("the device holds %1 of the %2 lines uploaded").arg(same).arg(lines.size()));
             break;
         }
     }

@@ -1,22 +1,97 @@
-// The receive path: the bytes of a running engine's live data, with a whole
-// map read among them, through the reply dispatcher and its handlers, on a
-// greeted main window whose live panel is shown and painted.
+// The receive path as the tool lives it: a saturated line of live data
+// through the port's own 5 ms poll, with the map editor open and tracing, and
+// what it costs the tool's processor time. Beside it, the reply parser's own
+// throughput: a running engine's live data with a whole map read among them,
+// in full port reads, through the dispatcher and its handlers.
 #include "app/Unit1.h"
 #include "bench/BenchApp.h"
 #include "map/MapRules.h"
 #include "map/Unit4.h"
 
 #include <QCoreApplication>
+#include <QPoint>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <thread>
 
 namespace {
-constexpr double LineRate = 115200.0 / 11; // bytes per second at 8 data bits, 2 stop bits
 constexpr qsizetype PortRead = 4056;       // the most one receive event delivers
 constexpr int LiveRepliesPerPass = 400;
+constexpr double LineSeconds = 2;          // of a saturated line, per run
 
-const Goal ReceivePathGoal = DeclareGoal({"ReceivePath", QStringLiteral("receive path, moving live data, main window shown"),
-                           QStringLiteral("x_line_rate"), GoalSense::AtLeast, 1000});
+const Goal ReceivePathGoal = DeclareGoal({"ReceivePath", QStringLiteral("receive path, a saturated line of live data through the 5 ms poll, map editor open and tracing"),
+                           QStringLiteral("pct_of_a_core"), GoalSense::AtMost, 8});
+
+// Live replies written into the terminal as the line carries them: each whole
+// at the moment the line would have brought its last byte. The tool's
+// processor time is the process's less this writer's own.
+void ReceivePath(benchmark::State& state)
+{
+    LineEnd line;
+    Form1->CommPortDriver1->ClosePort();
+    Form1->CommPortDriver1->PortName = line.Port();
+    if (!line.IsValid() || !Form1->CommPortDriver1->OpenPort())
+        return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
+    GreetMainWindow();
+    PrepareEditor();
+    Form4->CheckBox1->setChecked(true);
+    QCoreApplication::processEvents();
+    line.Drain(); // the map read's command
+    RunningEngine engine;
+    QList<QByteArray> replies;
+    qsizetype bytes = 0;
+    while (bytes < LineSeconds * LineBytesPerSecond) {
+        replies.append(engine.NextReply());
+        bytes += replies.last().size();
+    }
+    const QList<QByteArray> last = engine.LastFields();
+    double share = 0;
+    QString failure;
+    for (auto _ : state) {
+        const quint64 handledBefore = Form1->RepliesHandled;
+        std::atomic<double> writerCpu{0};
+        std::atomic<bool> written{true};
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            qsizetype sent = 0;
+            for (const QByteArray& reply : replies) {
+                sent += reply.size();
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(double(sent) / LineBytesPerSecond));
+                if (!line.Write(reply))
+                    written = false;
+            }
+            writerCpu = ThreadCpuSeconds();
+        });
+        const auto deadline = start + std::chrono::duration<double>(LineSeconds * 5 + 10);
+        while (Form1->RepliesHandled - handledBefore < quint64(replies.size())
+               && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(); // the paints of the last reply
+        writer.join();
+        const double cpu = ProcessCpuSeconds() - cpuBefore - writerCpu;
+        const quint64 handled = Form1->RepliesHandled - handledBefore;
+        if (!written || handled != quint64(replies.size())) {
+            failure = QStringLiteral("%1 of %2 replies handled").arg(handled).arg(replies.size());
+            break;
+        }
+        share = cpu / (double(bytes) / LineBytesPerSecond) * 100;
+    }
+    const QPoint live(last[5].toInt() + 1, last[6].toInt() + 1);
+    if (failure.isEmpty())
+        failure = LivePanelMismatch(last);
+    if (failure.isEmpty() && AquaCellsOnScreen() != QList<QPoint>{live})
+        failure = QStringLiteral("the trace does not show the last reply's cell");
+    Form1->CommPortDriver1->ClosePort();
+    Form4->CheckBox1->setChecked(false);
+    Form4->hide();
+    if (!failure.isEmpty())
+        return FailCheck(state, failure);
+    state.counters["replies"] = double(replies.size());
+    RecordGoal(state, ReceivePathGoal, share);
+}
+BENCHMARK(ReceivePath)->Iterations(1)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
 
 struct Stream {
     QList<QByteArray> Reads;      // as the port delivers them, at most PortRead bytes each
@@ -78,7 +153,10 @@ QString MapReadMismatch()
     return {};
 }
 
-void ReceivePath(benchmark::State& state)
+// The parser's throughput: how many times faster than the line it takes the
+// bytes, when they come in full port reads. A figure without a goal: the tool
+// never receives more than one full read per poll.
+void ParserThroughput(benchmark::State& state)
 {
     const Stream stream = MakeStream();
     GreetMainWindow();
@@ -115,9 +193,9 @@ void ReceivePath(benchmark::State& state)
     if (const QString mismatch = MapReadMismatch(); !mismatch.isEmpty())
         return FailCheck(state, mismatch);
     // How many times faster than the serial line can deliver the bytes.
-    RecordGoal(state, ReceivePathGoal, double(state.iterations() * stream.Bytes) / seconds.count() / LineRate);
+    state.counters["x_line_rate"] = double(state.iterations() * stream.Bytes) / seconds.count() / LineBytesPerSecond;
 }
-BENCHMARK(ReceivePath)->Unit(benchmark::kMillisecond)->Repetitions(GoalRepetitions);
+BENCHMARK(ParserThroughput)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

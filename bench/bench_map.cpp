@@ -14,71 +14,116 @@
 #include <QScreen>
 #include <QList>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
-const Goal TracedReplyGoal = DeclareGoal({"TracedLiveReply", QStringLiteral("traced live reply, main window and map editor shown"), QStringLiteral("ms"),
+const Goal TracedReplyGoal = DeclareGoal({"TracedLiveReply", QStringLiteral("traced live reply, from its handler to its repaint, main window and map editor shown"), QStringLiteral("ms"),
                            GoalSense::AtMost, 2.5});
+const Goal EndToEndGoal = DeclareGoal({"TracedReplyEndToEnd", QStringLiteral("traced live reply end to end, from its write into the port's terminal to its repaint, against its wire time at 115200 8N2"),
+                           QStringLiteral("x_wire_time"), GoalSense::AtMost, 1.5});
 const Goal CountGoal = DeclareGoal({"CountChangedCells", QStringLiteral("CountChangedCells"), QStringLiteral("us"), GoalSense::Below, 50});
 const Goal GraphGoal = DeclareGoal({"GraphRefresh", QStringLiteral("graph refresh"), QStringLiteral("ms"), GoalSense::Below, 16});
 
-// A read table, the editor shown (nothing ticked) and painted.
-void PrepareEditor()
-{
-    Form4->CheckBox2->setChecked(false);
-    Form4->CheckBox1->setChecked(false);
-    ReadTable();
-    ShowAndPaint(Form4);
-}
-
-// The grid cells that the screen shows aqua now.
-QList<QPoint> AquaCellsOnScreen()
-{
-    QTableWidget* grid = Form4->StringGrid1;
-    const QImage screen = Form4->screen()->grabWindow(Form4->winId()).toImage();
-    const QPoint origin = grid->viewport()->mapTo(Form4, QPoint(0, 0));
-    QList<QPoint> cells;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            const QRect rect = grid->visualRect(grid->model()->index(r, c)).translated(origin);
-            if (screen.pixelColor(rect.left() + 2, rect.bottom() - 2) == QColor(0, 255, 255))
-                cells.append(QPoint(c, r));
-        }
-    return cells;
-}
-
-// One live-data reply of a running engine, from the receive event on, with the
-// greeted main window and the map editor shown and "Trace Current" ticked, and
-// every paint it causes.
-void TracedLiveReply(benchmark::State& state)
+// Shows the greeted main window and the map editor with "Trace Current"
+// ticked, both painted.
+void ShowTracingEditor()
 {
     GreetMainWindow();
     PrepareEditor();
     Form4->CheckBox1->setChecked(true);
     QCoreApplication::processEvents();
+}
+
+// Empty when the screen shows the live cell of this reply as the one aqua cell
+// and the live panel shows the reply.
+QString TraceMismatch(const QByteArray& reply)
+{
+    const QList<QByteArray> fields = SplitFields(reply.mid(1).chopped(1));
+    const QPoint live(fields[5].toInt() + 1, fields[6].toInt() + 1);
+    if (const QList<QPoint> aqua = AquaCellsOnScreen(); aqua != QList<QPoint>{live})
+        return QStringLiteral("the screen shows %1 aqua cells, not the live cell alone").arg(aqua.size());
+    return LivePanelMismatch(fields);
+}
+
+// One live-data reply of a running engine, from the receive event on, with the
+// greeted main window and the map editor shown and "Trace Current" ticked, and
+// every paint it causes; each reply timed on its own.
+void TracedLiveReply(benchmark::State& state)
+{
+    ShowTracingEditor();
     RunningEngine engine;
     QList<QByteArray> replies;
     for (int i = 0; i < 1000; ++i)
         replies.append(engine.NextReply());
+    std::vector<double> samples;
     qsizetype i = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Form1->CommPortDriver1ReceiveData(replies[i]);
         QCoreApplication::processEvents();
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         i = (i + 1) % replies.size();
     }
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    // The last reply's cell is the one aqua cell on screen, and the panel shows that reply.
-    const QList<QByteArray> last = SplitFields(replies[(i + replies.size() - 1) % replies.size()].mid(1).chopped(1));
-    const QPoint live(last[5].toInt() + 1, last[6].toInt() + 1);
-    if (const QList<QPoint> aqua = AquaCellsOnScreen(); aqua != QList<QPoint>{live})
-        return FailCheck(state, QStringLiteral("the screen shows %1 aqua cells, not the live cell alone").arg(aqua.size()));
-    if (const QString mismatch = LivePanelMismatch(last); !mismatch.isEmpty())
+    if (const QString mismatch = TraceMismatch(replies[(i + replies.size() - 1) % replies.size()]); !mismatch.isEmpty())
         return FailCheck(state, mismatch);
-    RecordGoal(state, TracedReplyGoal, seconds.count() * 1000 / double(state.iterations()));
+    RecordGoalSamples(state, TracedReplyGoal, std::move(samples));
 }
 BENCHMARK(TracedLiveReply)->Unit(benchmark::kMicrosecond)->Repetitions(GoalRepetitions);
+
+// A live reply as the tool meets it: written whole into the terminal of the
+// main window's port, taken by the port's own 5 ms poll, handled and
+// repainted, each reply timed from its write to the end of its repaint and
+// set against the time its bytes take on the line. The replies come at
+// random moments of the poll's period, as a device's do.
+void TracedReplyEndToEnd(benchmark::State& state)
+{
+    LineEnd line;
+    Form1->CommPortDriver1->ClosePort();
+    Form1->CommPortDriver1->PortName = line.Port();
+    if (!line.IsValid() || !Form1->CommPortDriver1->OpenPort())
+        return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
+    ShowTracingEditor();
+    line.Drain(); // the map read's command
+    RunningEngine engine;
+    std::vector<double> ratios;
+    std::vector<double> milliseconds;
+    QByteArray reply;
+    quint32 random = 2024;
+    bool lost = false;
+    for (auto _ : state) {
+        random = random * 1664525u + 1013904223u;
+        const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(random % 5000);
+        while (std::chrono::steady_clock::now() < at)
+            QCoreApplication::processEvents();
+        reply = engine.NextReply();
+        const quint64 handled = Form1->RepliesHandled;
+        const auto start = std::chrono::steady_clock::now();
+        line.Write(reply);
+        const auto deadline = start + std::chrono::seconds(10);
+        while (Form1->RepliesHandled == handled && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(); // the paints the reply caused
+        const double taken = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (Form1->RepliesHandled != handled + 1) {
+            lost = true;
+            break;
+        }
+        const double wire = reply.size() / LineBytesPerSecond * 1000;
+        milliseconds.push_back(taken);
+        ratios.push_back(taken / wire);
+    }
+    Form1->CommPortDriver1->ClosePort();
+    if (lost)
+        return FailCheck(state, QStringLiteral("a reply written into the terminal was not handled within 10 s"));
+    if (const QString mismatch = TraceMismatch(reply); !mismatch.isEmpty())
+        return FailCheck(state, mismatch);
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    RecordGoalSamples(state, EndToEndGoal, std::move(ratios));
+}
+BENCHMARK(TracedReplyEndToEnd)->Iterations(200)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
 
 // Once every cell is learned the counters start afresh (as "clear cells info"
 // does), so that each reply still takes a sample; rare enough not to count.
@@ -144,7 +189,15 @@ void GraphRefresh(benchmark::State& state)
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const int shown = column == 1 ? MapColumns : column - 1;
+    // The window's backing store shows the last refresh: what the screen holds
+    // now is what the window drawn afresh shows.
+    const QImage refreshed = OnScreen(Form3);
     Form3->hide();
+    ShowAndPaint(Form3);
+    const QImage afresh = OnScreen(Form3);
+    Form3->hide();
+    if (refreshed.isNull() || refreshed != afresh)
+        return FailCheck(state, QStringLiteral("the window does not show the last refresh"));
     // The charts hold the last refresh: its column from 0 rpm up, its row over the pressures.
     const QString column0 = QString::number(Form3->FastLineSeries1->Value(0));
     if (Form3->FastLineSeries1->Count() != MapRows || Form3->Series1->Count() != MapColumns

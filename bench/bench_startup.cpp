@@ -24,7 +24,7 @@
 
 namespace {
 const Goal StartUpGoal = DeclareGoal({"StartUp", QStringLiteral("start-up to the first painted main window"),
-                       QStringLiteral("ms"), GoalSense::Below, 300, QStringLiteral("offscreen")});
+                       QStringLiteral("ms"), GoalSense::Below, 300});
 const Goal MemoryGoal = DeclareGoal({"ResidentMemory", QStringLiteral("resident memory, every window shown once"), QStringLiteral("MB"),
                       GoalSense::Below, 80});
 
@@ -66,11 +66,11 @@ void ResidentMemory(benchmark::State& state)
 }
 BENCHMARK(ResidentMemory)->Iterations(1)->Repetitions(GoalRepetitions);
 
-// The program started offscreen and ended by itself after its first paint.
+// The program started where this one draws (offscreen, or on the virtual X
+// display that the bench script gives it) and ended by itself after its first paint.
 void StartUp(benchmark::State& state)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("KOVA_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
     double total = 0;
     for (auto _ : state) {

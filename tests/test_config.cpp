@@ -63,7 +63,7 @@ public:
     QStringList CommandsSoFar()
     {
         Form1->Send("g~");
-        if (!QTest::qWaitFor([this] { return sim.Commands().contains("g~"); }, 3000))
+        if (!QTest::qWaitFor([this] { return sim.Commands().contains("g~"); }, MustHappenWithin))
             return {"<no marker>"};
         QStringList commands = sim.Commands();
         commands.removeAll("g~");
@@ -365,7 +365,7 @@ private slots:
         const qint64 start = Clock::Now();
         Download();
         VerifyTransferring("Downloading");
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin);
         QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
         QCOMPARE(FileBytes(Path("saved.kvx")), Joined(original, "\r\n"));
         VerifyIdle();
@@ -374,7 +374,7 @@ private slots:
         Upload();
         VerifyTransferring("Uploading");
         QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                  QStringList{"The configuration file is loaded successfully."}, 5000);
+                                  QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
         VerifyIdle();
         QCOMPARE(device.CommandsSoFar(), QStringList{"z~"} + UploadCommands(original));
         QTRY_COMPARE(device.Config(), original);
@@ -397,7 +397,7 @@ private slots:
         QVERIFY(device.Open({"--config-lines", QString::number(count)}));
         TestDialogs().fileNames = QStringList{Path("saved.kvx"), Path("saved.kvx")};
         Download();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin);
         const Lines saved = SplitLines(FileBytes(Path("saved.kvx")));
         QCOMPARE(saved.size(), count);
         QVERIFY(FileBytes(Path("saved.kvx")).endsWith("\r\n"));
@@ -407,7 +407,7 @@ private slots:
         Upload();
         if (count == 130) {
             QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+                                      QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
         } else {
             QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
             QCOMPARE(device.CommandsSoFar(), QStringList{"z~"});
@@ -451,7 +451,7 @@ private slots:
         if (accepted) {
             VerifyTransferring("Uploading");
             QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
-                                      QStringList{"The configuration file is loaded successfully."}, 5000);
+                                      QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
             QCOMPARE(device.CommandsSoFar(), UploadCommands(SampleConfig()));
             QTRY_COMPARE(device.Config(), SampleConfig());
         } else {
@@ -474,7 +474,7 @@ private slots:
         QVERIFY(device.Open());
         TestDialogs().fileNames = QStringList{Path("up.kvx")};
         Upload();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages().size(), 1, MustHappenWithin);
         const QStringList sent = device.CommandsSoFar();
         QCOMPARE(sent.size(), 129);
         QCOMPARE(sent.first(), QStringLiteral("c0,first~"));
@@ -511,7 +511,7 @@ private slots:
 
         TestDialogs().Clear();
         Download();
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, 5000); // the save dialog is cancelled
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().shown.size(), 1, MustHappenWithin); // the save dialog is cancelled
         QCOMPARE(TestDialogs().shown[0].kind, QStringLiteral("save"));
         QCOMPARE(Form1->ConfigLines.size(), 130);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{});
@@ -629,24 +629,28 @@ private slots:
             Upload();
         } else {
             Download();
-            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         }
         const char* note = upload ? "Uploading" : "Downloading";
-        Clock::Advance(Form1->ConfigWatchLimit - 100);
+        // The clock is set by the last configuration reply (or the start),
+        // however long the machine took since.
+        const auto sinceLastReply = [](qint64 ms) { Clock::Advance(Form1->ConfigReplyTime + ms - Clock::Now()); };
+        sinceLastReply(Form1->ConfigWatchLimit - 1000);
         Form1->ConfigWatch->Tick();
         VerifyTransferring(note);
         if (!upload) {
             Receive("zlate~"); // a line keeps the download alive
-            Clock::Advance(Form1->ConfigWatchLimit - 100);
+            sinceLastReply(Form1->ConfigWatchLimit - 1000);
             Form1->ConfigWatch->Tick();
             VerifyTransferring(note);
         }
         QVERIFY(TestDialogs().shown.size() == (upload ? 1 : 0));
-        Clock::Advance(200);
+        sinceLastReply(Form1->ConfigWatchLimit + 100);
+        const qint64 ended = Clock::Now();
         Form1->ConfigWatch->Tick();
         QCOMPARE(TestDialogs().Messages(), QStringList{"KOVA did not finish the configuration transfer."});
         VerifyIdle();
-        QVERIFY(Clock::Now() - Form1->LastReplyTime < 1000);
+        QVERIFY(Form1->LastReplyTime >= ended); // the liveness watch starts afresh
     }
 };
 

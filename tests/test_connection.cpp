@@ -22,10 +22,10 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TApplication.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -63,12 +63,22 @@ class ConnectionTest : public QObject {
         Form1->Button1Click();
         QVERIFY(Form1->CommPortDriver1->IsPortOpen());
     }
+    // What one tick of Timer1 sends; the timer itself is held meanwhile, so
+    // that its own tick cannot send too, however slow the machine.
+    QByteArray TickTimer1()
+    {
+        const bool running = Form1->Timer1->isEnabled();
+        Form1->Timer1->setEnabled(false);
+        Form1->Timer1Timer();
+        const QByteArray sent = SentSoFar(*peer);
+        Form1->Timer1->setEnabled(running);
+        return sent;
+    }
     // Connects and greets with a version of 1.5 and the given period.
     void ConnectAndGreet(const QByteArray& period = "500")
     {
         Connect();
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        QCOMPARE(TickTimer1(), QByteArray("s~"));
         Receive("q1.5,KV7," + period + "~");
     }
 
@@ -112,8 +122,7 @@ private slots:
         QVERIFY(Form1->Timer1->isEnabled());
         QCOMPARE(Form1->Timer1->interval(), 2000);
         QVERIFY(!Form1->Timer2->isEnabled());
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        QCOMPARE(TickTimer1(), QByteArray("s~"));
         QVERIFY(Form1->Timer2->isEnabled());
         QCOMPARE(Form1->Timer2->interval(), 5000);
     }
@@ -147,8 +156,7 @@ private slots:
         QVERIFY(Form1->Memo1->isHidden() && Form1->SpeedButton1->isHidden());
         QCOMPARE(Form1->GroupBox2->y(), 97);
         QCOMPARE(ClientHeight(Form1), 391);
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("a~"));
+        QCOMPARE(TickTimer1(), QByteArray("a~"));
 
         Form1->Button1Click();
         QVERIFY(!Form1->CommPortDriver1->IsPortOpen());
@@ -225,8 +233,7 @@ private slots:
     void markupInDeviceTextsShowsLiterally()
     {
         Connect();
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        QCOMPARE(TickTimer1(), QByteArray("s~"));
         Receive("q1.5,<u>KV</u>,500~");
         ShowsLiterally(StatusPanel(1), QStringLiteral("firmware: 1.5, serial: <u>KV</u>"));
         QCOMPARE(Log().last(), QStringLiteral("Firmware version: 1.5, Serial number: <u>KV</u>"));
@@ -359,8 +366,7 @@ private slots:
     {
         // 2000 ms keeps greeting mode: greetings go on and no poll is sent.
         ConnectAndGreet("2000");
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        QCOMPARE(TickTimer1(), QByteArray("s~"));
         Receive("q1.5,KV7,2000~");
         QCOMPARE(Log().first(), QStringLiteral("KOVA Connected."));
         Form1->Button1Click();
@@ -439,7 +445,7 @@ private slots:
         QVERIFY(Form1->Timer2->isEnabled());
         QCOMPARE(Form1->Timer2->interval(), 1000);
         Clock::Advance(4001);
-        QTRY_VERIFY_WITH_TIMEOUT(!Form1->CommPortDriver1->IsPortOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->CommPortDriver1->IsPortOpen(), MustHappenWithin);
         QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
     }
 
@@ -460,7 +466,7 @@ private slots:
         Receive("r~"); // any live-data reply is a sign of life
         Clock::Advance(3000);
         Receive("g~");
-        Clock::Advance(3900);
+        Clock::Advance(3000);
         Form1->Timer2Timer();
         QVERIFY(Form1->CommPortDriver1->IsPortOpen());
 
@@ -480,16 +486,17 @@ private slots:
     void onePauseForTwoSaves()
     {
         ConnectAndGreet();
+        Form1->Timer2->setEnabled(false); // the liveness watch plays no part here
         QVERIFY(Form1->Timer1->isEnabled());
-        QElapsedTimer clock;
-        clock.start();
         Form1->disable1sec();
         QVERIFY(!Form1->Timer1->isEnabled());
-        QTest::qWait(500);
+        QThread::msleep(500); // no event runs meanwhile, so the pause cannot end
+        const int remaining = Form1->second_disable->RemainingTime();
+        QVERIFY2(remaining >= 0 && remaining <= 500, qPrintable(QString::number(remaining)));
         Form1->disable1sec();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->isEnabled(), 3000);
-        // On time at 1000 ms; a lengthened pause would end at 1500 ms or later.
-        QVERIFY2(clock.elapsed() < 1450, "the second save lengthened the pause");
+        // A lengthened pause would have its whole second to go again.
+        QVERIFY2(Form1->second_disable->RemainingTime() <= remaining, "the second save lengthened the pause");
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->isEnabled(), MustHappenWithin);
         QVERIFY(!Form1->second_disable->isEnabled());
     }
 
@@ -651,12 +658,16 @@ private slots:
                        {&TForm1::T3Click, Form10, Form10->Timer1}, {&TForm1::A1Click, Form11, Form11->Timer1},
                        {&TForm1::N2Click, Form13, nullptr}};
         ConnectAndGreet("300");
+        StopMainTimers(); // only the openers send
         Form1->move(100, 120);
         const auto& e = entries[entry];
         for (int twice = 0; twice < 2; ++twice) {
+            if (e.poll)
+                e.poll->setEnabled(false);
+            SentSoFar(*peer); // the sensor poll's commands
             e.window->move(0, 0); // the user moved it away
             (Form1->*e.open)();
-            QCOMPARE(peer->Read(2), command);
+            QCOMPARE(SentSoFar(*peer), command);
             QVERIFY(e.window->isVisible());
             QCOMPARE(e.window->pos(), QPoint(120, 140));
         }
@@ -670,12 +681,13 @@ private slots:
     void mapEditorOpener()
     {
         ConnectAndGreet();
+        StopMainTimers(); // only the openers send
         Form1->move(100, 120);
         // A table not read completely is read, whatever the grid holds.
         Form4->StringGrid1->item(1, 1)->setText("12");
         Form1->MapSnapshot = QStringList{"1", "2"};
         Form1->ToolButton2Click();
-        QCOMPARE(peer->Read(2), QByteArray("f~"));
+        QCOMPARE(SentSoFar(*peer), QByteArray("f~"));
         QVERIFY(Form1->MapSnapshot.isEmpty());
         QCOMPARE(Form1->windowTitle(), QStringLiteral("KOVA Writer 1.5 (Reading map \"MAP x PWM\"...)"));
         QVERIFY(Form4->isVisible());
@@ -684,7 +696,7 @@ private slots:
 
         // A read under way is not asked for again.
         Form1->MAPxPWM1Click();
-        QVERIFY(peer->Read(1, 200).isEmpty());
+        QCOMPARE(SentSoFar(*peer), QByteArray());
         QVERIFY(!Form1->Gpaph1->isEnabled());
 
         // A complete table is only shown.
@@ -692,7 +704,7 @@ private slots:
         Form1->setWindowTitle(Form1->MainCaption);
         Form1->MapSnapshot = QStringList(875, "7");
         Form1->MAPxPWM1Click();
-        QVERIFY(peer->Read(1, 200).isEmpty());
+        QCOMPARE(SentSoFar(*peer), QByteArray());
         QVERIFY(Form1->Gpaph1->isEnabled());
         QVERIFY(Form1->ToolButton3->isEnabled());
         QCOMPARE(Form1->windowTitle(), Form1->MainCaption);
@@ -722,12 +734,12 @@ private slots:
         Form1->ComboBox1->clear();
         Form1->ComboBox1->addItem(sim.Port());
         Form1->Button1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->Greeted, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Greeted, MustHappenWithin);
         QVERIFY(MainMenusEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->Label13->text().startsWith('['), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Label13->text().startsWith('['), MustHappenWithin);
         const QString first = Form1->Label5->text() + Form1->Label7->text();
         // The simulator falls silent; the liveness watch ends the link.
-        QTRY_VERIFY_WITH_TIMEOUT(!Form1->CommPortDriver1->IsPortOpen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->CommPortDriver1->IsPortOpen(), MustHappenWithin);
         QCOMPARE(TestDialogs().Messages(), QStringList{"Disconnected from KOVA."});
         QCOMPARE(Log(), QStringList{"Disconnected."});
         QVERIFY(sim.Commands().count("a~") >= 3);

@@ -625,7 +625,7 @@ private slots:
         QVERIFY(TestDialogs().shown.isEmpty());
 
         WriteFile(dir->filePath("go"), "");
-        QVERIFY(WatchToTheEnd(5000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         QLocale::setDefault(saved);
         QCOMPARE(Form15->sGauge1->value(), 100);
         VerifyGivenBack();
@@ -641,7 +641,7 @@ private slots:
         Form15->Timer1->Tick();
         QVERIFY(Form1->FirmwareTempName != first);
         QVERIFY(Form15->TempFolder() != folder);
-        QVERIFY(WatchToTheEnd(5000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
     }
 
@@ -665,7 +665,7 @@ private slots:
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
         QVERIFY(Form15->Timer2->isEnabled());
-        QVERIFY(WatchToTheEnd(5000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QCOMPARE(TestDialogs().Messages(), QStringList{message});
     }
@@ -681,7 +681,7 @@ private slots:
         Form15->Timer2->Tick();
         QCOMPARE(Entries(folder).size(), 4);
         WriteFile(dir->filePath("go"), "");
-        QVERIFY(WatchToTheEnd(5000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QCOMPARE(TestDialogs().Messages(),
                  QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
@@ -756,7 +756,7 @@ private slots:
         QCOMPARE(TestDialogs().Texts("question").size(), 1);
         QVERIFY(!Form1->CommPortDriver1->IsPortOpen() && !Form1->isEnabled());
         Form15->Timer1->Tick();
-        QVERIFY(WatchToTheEnd(30000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QCOMPARE(TestDialogs().Messages(), QStringList{message});
         QVERIFY(TestDialogs().Errors().isEmpty());
@@ -801,7 +801,7 @@ private slots:
         const QStringList victimsBefore = State(victims);
         StartUpdate(sim->Port());
         Form15->Timer1->Tick();
-        QVERIFY(WatchToTheEnd(30000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QCOMPARE(State(victims), victimsBefore);
         QVERIFY(TestDialogs().Errors().isEmpty());

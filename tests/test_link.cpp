@@ -272,7 +272,7 @@ private slots:
         TestDialogs().whileShown = [&](const FakeDialogs::Shown&) {
             // The box's own event loop: replies keep coming and are handled.
             peer.Write("r77,1000,0,0,0,0,0,0,0,0,0,0~");
-            (void)QTest::qWaitFor([] { return Form1->Label5->text() == QLatin1String("77"); }, 2000);
+            (void)QTest::qWaitFor([] { return Form1->Label5->text() == QLatin1String("77"); }, MustHappenWithin);
             seenInsideTheBox = Form1->Label5->text();
         };
         peer.Write("r1,bad~");

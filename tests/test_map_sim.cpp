@@ -54,7 +54,7 @@ class MapSimTest : public QObject {
     void ReadFromDevice()
     {
         Form4->Button2Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Form4->Button2->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form4->Button2->isEnabled(), MustHappenWithin);
         QCOMPARE(Form1->MapSnapshot.size(), MapCells);
     }
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(!Form4->close()); // nothing stops it halfway
         QVERIFY(Form4->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), MustHappenWithin);
         ExpectMainTimersRunning(true);
         QVERIFY(Form1->isEnabled());
         QVERIFY(Form4->isEnabled());
@@ -238,9 +238,12 @@ private slots:
         QCOMPARE(Form1->MapSnapshot, snapshot);
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (1)"));
         QVERIFY(TestDialogs().shown.isEmpty());
-        QTest::qWait(200);
-        QCOMPARE(TableWrites(sim->Commands()), QStringList());
         QVERIFY(MainWindowDisconnected());
+        // Whatever reached the device came before a marker sent on the port opened again.
+        QVERIFY(OpenMainPort(sim->Port()));
+        Form1->Send("h~");
+        QTRY_VERIFY_WITH_TIMEOUT(sim->Commands().contains(QStringLiteral("h~")), MustHappenWithin);
+        QCOMPARE(TableWrites(sim->Commands()), QStringList());
     }
 
     // A cell the device would not take as a value (here a table file's line
@@ -413,7 +416,7 @@ private slots:
         Form4->Setallcellsto2551Click();
         peer->HangUpAfter(12);
         Form4->Saveallmap1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), MustHappenWithin);
         const QList<QByteArray> got = peer->CommandsBeforeHangUp();
         QCOMPARE(got.size(), 12);
         QStringList saved = TestTable();
@@ -449,7 +452,8 @@ private slots:
         } else {
             AnswerRead(20);
             QTRY_COMPARE(Form1->MapSnapshot.size(), 20 * MapRows);
-            Clock::Advance(Form4->ReadWatchLimit - 100);
+            // A second short of the limit after the last column reply, however long the machine took since.
+            Clock::Advance(Form4->ReadReplyTime + Form4->ReadWatchLimit - 1000 - Clock::Now());
             Form4->ReadWatch->Tick();
             QVERIFY(!Form4->Button2->isEnabled());
             QCOMPARE(Form4->windowTitle(), Form1->MapCaption + note);

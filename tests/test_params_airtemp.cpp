@@ -216,7 +216,7 @@ private slots:
         TestDialogs().Clear();
         Form11->Button2->click();
         QCOMPARE(TestDialogs().Errors(), QStringList{"'5-' is not a valid integer value."});
-        QVERIFY(!peer->Read(1, 300).contains('p')); // the running poll's "h~" only
+        QVERIFY(!SentSoFar(*peer).contains('p')); // the running poll's "h~" only
         QVERIFY(Form1->second_disable->isEnabled());
         // The live readout goes on.
         QVERIFY(Form11->Timer1->isEnabled());
@@ -267,10 +267,10 @@ private slots:
         QVERIFY(OpenMainPort(sim.Port()));
         SetTable(QStringList(17, "1"));
         Form11->Button1Click();
-        QTRY_COMPARE_WITH_TIMEOUT(Table(), Numbers(120, -10), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Table(), Numbers(120, -10), MustHappenWithin);
 
         Form11->Timer1Timer();
-        QTRY_VERIFY_WITH_TIMEOUT(Form11->Label22->text() != QLatin1String("0"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form11->Label22->text() != QLatin1String("0"), MustHappenWithin);
         QCOMPARE(BoxColour(Form11->TableBoxes().value(Form11->Label22->text().toInt() - 1)), CurrentRowColour());
 
         Form11->Edit1->selectAll();
@@ -282,7 +282,7 @@ private slots:
             if (value.startsWith('-'))
                 value = QString::number(value.toInt() + 255);
         const QString expected = "p" + sent.join(',') + "~";
-        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), MustHappenWithin);
         QCOMPARE(sim.Commands().mid(0, 2), (QStringList{"j~", "h~"}));
 
         // The device keeps degrees: a read after a save gives back what was
@@ -292,10 +292,10 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             SetTable(QStringList(17, "1"));
             Form11->Button1Click();
-            QTRY_COMPARE_WITH_TIMEOUT(Table(), saved, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(Table(), saved, MustHappenWithin);
             Form11->Button2Click();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(sim.Commands().count(expected), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.Commands().count(expected), 3, MustHappenWithin);
         Form11->Timer1->setEnabled(false);
         QVERIFY(TestDialogs().shown.isEmpty());
     }

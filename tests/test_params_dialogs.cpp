@@ -116,13 +116,9 @@ class ParamsDialogsTest : public QObject {
     std::unique_ptr<PtyPeer> peer;
     ServiceCodeSettings settings;
 
-    // What the device has received: waits for that many bytes, then briefly
-    // for any more.
-    QByteArray Received(int expected)
-    {
-        QByteArray got = peer->Read(expected);
-        return got + peer->Read(1, 50);
-    }
+    // What the device has received since the last look: everything the
+    // port sent up to now, and nothing else.
+    QByteArray Received() { return SentSoFar(*peer); }
 
 private slots:
     void initTestCase()
@@ -144,7 +140,7 @@ private slots:
         Form1->Timer1->setInterval(2000);
         Form1->ReplyBuffer.clear();
         ResetDialogs();
-        Received(0);
+        Received();
         TestDialogs().Clear();
     }
 
@@ -214,7 +210,7 @@ private slots:
         QFETCH(QPushButton*, button);
         QFETCH(QByteArray, command);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(Received(command.size()), command);
+        QCOMPARE(Received(), command);
         QVERIFY(!Form1->second_disable->isEnabled());
     }
 
@@ -273,7 +269,7 @@ private slots:
         Receive(replies);
         QCOMPARE(TestDialogs().Errors(), errors);
         QTest::mouseClick(SaveButton(dialog), Qt::LeftButton);
-        QCOMPARE(Received(saved.size()), saved); // and nothing after it
+        QCOMPARE(Received(), saved); // and nothing after it
         // The live-data poll pauses for a second around every save.
         QVERIFY(!Form1->Timer1->isEnabled());
         QVERIFY(Form1->second_disable->isEnabled());
@@ -298,7 +294,7 @@ private slots:
         const int period = Form1->UpdateInterval;
         Type(Form2->Edit2, "250");
         Form2->Button2Click();
-        QCOMPARE(Received(19), QByteArray("i250,1,1,1,1,0,0,0~"));
+        QCOMPARE(Received(), QByteArray("i250,1,1,1,1,0,0,0~"));
         QCOMPARE(Form1->UpdateInterval, period);
     }
 
@@ -312,7 +308,7 @@ private slots:
         QVERIFY(!Form8->RadioButton1->isChecked());
         QTest::mouseClick(Form8->RadioButton1, Qt::LeftButton);
         Form8->Button2Click();
-        QCOMPARE(Received(6), QByteArray("u3,,1~"));
+        QCOMPARE(Received(), QByteArray("u3,,1~"));
     }
 
     // Output cut box: what the user types and what the box and readout end with.
@@ -436,7 +432,7 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         Form9->Timer1->setEnabled(false);
         Form10->Timer1->setEnabled(false);
-        QCOMPARE(Received(0), QByteArray());
+        QCOMPARE(Received(), QByteArray());
         QCOMPARE(TestDialogs().Errors(), QStringList{"'5\u20ac' cannot be sent to KOVA."});
         QCOMPARE(box->text(), text);
         if (service)
@@ -489,7 +485,7 @@ private slots:
         Form1->N1Click();
         QVERIFY(Form14->isVisible());
         QCOMPARE(Form14->pos(), QPoint(741, 430));
-        QCOMPARE(Received(0), QByteArray());
+        QCOMPARE(Received(), QByteArray());
         Type(Form14->Edit1, "ab");
         QCOMPARE(Form14->Edit1->displayText(), QStringLiteral("**"));
     }
@@ -527,21 +523,21 @@ private slots:
         Type(Form14->Edit3, second);
         QCOMPARE(Form14->Edit2->text() + "," + Form14->Edit3->text(), values);
         QTest::mouseClick(Form14->Button2, Qt::LeftButton);
-        QCOMPARE(Received(sent.size()), sent);
+        QCOMPARE(Received(), sent);
         QCOMPARE(Form14->Edit1->text(), QString());
         QCOMPARE(Form14->Edit2->text() + "," + Form14->Edit3->text(), values);
         QVERIFY(!Form1->second_disable->isEnabled()); // sends without pausing the poll
         QVERIFY(TestDialogs().shown.isEmpty());
         // Each command needs the code again.
         Form14->Button2Click();
-        QCOMPARE(Received(0), QByteArray());
+        QCOMPARE(Received(), QByteArray());
     }
 
     void servicePastedCodeFillsNothing()
     {
         Form14->Edit1->setText("Kv7q");
         Form14->Button2Click();
-        QCOMPARE(Received(2), QByteArray("!,"));
+        QCOMPARE(Received(), QByteArray("!,"));
         QCOMPARE(Form14->Edit1->text(), QString());
     }
 

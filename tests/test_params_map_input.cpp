@@ -556,8 +556,8 @@ private slots:
         QVERIFY(OpenMainPort(sim.Port()));
         Form9->Edit1->setText("999");
         Form9->Button1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Form9->Edit1->text() != QLatin1String("510"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(Form9->Series1->Count() == 17, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form9->Edit1->text() != QLatin1String("510"), MustHappenWithin);
+        QTRY_VERIFY_WITH_TIMEOUT(Form9->Series1->Count() == 17, MustHappenWithin);
         QVERIFY(TestDialogs().shown.isEmpty());
         QStringList fields{Form9->Edit21->text(), Form9->Edit22->text(),
                            Form9->RadioButton1->isChecked() ? "1" : "2", Form9->Edit20->text(),
@@ -567,7 +567,7 @@ private slots:
         Form9->CheckBox1->setChecked(false);
         fields[4] = "0";
         Form9->Timer1Timer();
-        QTRY_VERIFY_WITH_TIMEOUT(Form9->Label22->text() != QLatin1String("0"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form9->Label22->text() != QLatin1String("0"), MustHappenWithin);
         QCOMPARE(Highlighted(), QList<int>{Form9->Label22->text().toInt()});
 
         Form9->Edit5->selectAll();
@@ -575,7 +575,7 @@ private slots:
         fields[5 + 4] = "123";
         Form9->Button2Click();
         const QString expected = "y" + fields.join(',') + "~";
-        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains(expected), MustHappenWithin);
         QCOMPARE(sim.Commands().mid(0, 2), (QStringList{"m~", "v~"}));
     }
 };

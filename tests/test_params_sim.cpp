@@ -75,7 +75,7 @@ class ParamsSimTest : public QObject {
 
     bool Logged(const QString& command)
     {
-        return QTest::qWaitFor([&] { return sim.Commands().contains(command); }, 3000);
+        return QTest::qWaitFor([&] { return sim.Commands().contains(command); }, MustHappenWithin);
     }
 
 private slots:
@@ -120,14 +120,14 @@ private slots:
         const Dialog d = DialogNamed(dialog);
         d.clear();
         QTest::mouseClick(d.read, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(d.shown(), read, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.shown(), read, MustHappenWithin);
         d.edit();
         QTest::mouseClick(d.save, Qt::LeftButton);
         QVERIFY2(Logged(command), qPrintable(sim.Commands().join(' ')));
         StopMainTimers();
         d.clear();
         QTest::mouseClick(d.read, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(d.shown(), readBack, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.shown(), readBack, MustHappenWithin);
         QCOMPARE(TestDialogs().Errors(), QStringList());
     }
 
@@ -148,7 +148,7 @@ private slots:
             QTest::mouseClick(Form13->Button2, Qt::LeftButton);
             QVERIFY(Logged(QStringLiteral("w%1~").arg(level)));
             Form1->Send("a~");
-            QTRY_COMPARE_WITH_TIMEOUT(Form1->Label25->text(), OutVoltageText(millivolts), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->Label25->text(), OutVoltageText(millivolts), MustHappenWithin);
         }
         StopMainTimers();
         QCOMPARE(TestDialogs().Errors(), QStringList());

@@ -267,8 +267,8 @@ private slots:
         QVERIFY(Idle());
         QCOMPARE(Limits(), (QPair<QString, QString>{"40", "200"}));
         // Only the polls went out.
-        const QByteArray sent = peer->Read(12, 300);
-        QCOMPARE(QString::fromLatin1(sent).remove(QLatin1String("k~")), QString());
+        const QByteArray sent = SentSoFar(*peer);
+        QCOMPARE(sent, QByteArray("k~").repeated(5));
     }
 
     void untickingEndsTheWindowAtTheNextTimer2Tick()
@@ -295,7 +295,7 @@ private slots:
         Form10->Timer1->setEnabled(true);
         Form10->CheckBox1->click();
         Form10->CheckBox1->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), MustHappenWithin);
     }
 
     void tickingDuringAWindowStartsNoNewOne()
@@ -368,14 +368,14 @@ private slots:
         QVERIFY(OpenMainPort(sim.Port()));
         Form10->Edit1->clear();
         Form10->button3Click();
-        QTRY_COMPARE_WITH_TIMEOUT(Limits(), (QPair<QString, QString>{"20", "235"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Limits(), (QPair<QString, QString>{"20", "235"}), MustHappenWithin);
         Form10->Label6->setText("x");
         Form10->Timer1Timer();
-        QTRY_VERIFY_WITH_TIMEOUT(Form10->Label6->text() != QLatin1String("x"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form10->Label6->text() != QLatin1String("x"), MustHappenWithin);
         QVERIFY(Form10->Label10->text().endsWith(QLatin1String(" v")));
         Form10->Edit1->setText("18");
         Form10->Button2Click();
-        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains("o18,235~"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.Commands().contains("o18,235~"), MustHappenWithin);
         QCOMPARE(sim.Commands().mid(0, 2), (QStringList{"l~", "k~"}));
         QVERIFY(TestDialogs().shown.isEmpty());
     }

@@ -11,13 +11,13 @@
 #include "support/TextFiles.h"
 
 #include <QCategoryAxis>
-#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QLocale>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QValueAxis>
 
 class ToolkitTest : public QObject {
@@ -193,23 +193,20 @@ private slots:
     {
         TTimer timer(nullptr, 300, false);
         int ticks = 0;
-        qint64 firstTick = -1;
-        QElapsedTimer clock;
-        timer.OnTimer = [&] {
-            if (firstTick < 0)
-                firstTick = clock.elapsed();
-            ++ticks;
-        };
-        clock.start();
+        timer.OnTimer = [&] { ++ticks; };
+        QCOMPARE(timer.RemainingTime(), -1);
         timer.setEnabled(true);
-        QTest::qWait(250);
+        QThread::msleep(50); // the count goes on; no event runs, so no tick comes between
+        const int remaining = timer.RemainingTime();
+        QVERIFY2(remaining >= 0 && remaining <= 250, qPrintable(QString::number(remaining)));
         timer.setEnabled(true);   // no restart
         timer.setInterval(300);   // no restart
-        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 2000);
-        // On time at 300 ms; a restarted count would tick at 550 ms or later.
-        QVERIFY2(firstTick < 500, qPrintable(QStringLiteral("first tick at %1 ms").arg(firstTick)));
+        // A restarted count would have 300 ms to go again.
+        QVERIFY2(timer.RemainingTime() <= remaining, qPrintable(QString::number(timer.RemainingTime())));
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, MustHappenWithin);
         timer.setInterval(0);     // never ticks
         QVERIFY(timer.isEnabled());
+        QCOMPARE(timer.RemainingTime(), -1);
         QTest::qWait(50);
         QCOMPARE(ticks, 1);
         try {
@@ -218,8 +215,13 @@ private slots:
         } catch (const ERangeError&) {
         }
         QCOMPARE(timer.interval(), 0);
+        QCOMPARE(timer.RemainingTime(), -1);
         timer.setInterval(30);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, MustHappenWithin);
+        // A new value starts the count afresh: the old count had 30 ms at most to go.
+        QThread::msleep(20);
+        timer.setInterval(1000);
+        QVERIFY2(timer.RemainingTime() > 30, qPrintable(QString::number(timer.RemainingTime())));
     }
 
     void timerTickFailureShowsTheErrorBox()

@@ -23,6 +23,9 @@ public:
 
     // Runs the tick handler as a real tick would (tests drive timers so).
     void Tick();
+    // Milliseconds until the next tick, 0 when it is due, -1 when the timer
+    // does not run (tests see from it whether the count started afresh).
+    int RemainingTime() const { return timer_.remainingTime(); }
 
 private:
     void Update();

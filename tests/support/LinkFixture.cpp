@@ -1,6 +1,7 @@
 #include "support/LinkFixture.h"
 
 #include "app/Unit1.h"
+#include "support/PtyPeer.h"
 #include "toolkit/Guard.h"
 
 void Receive(const QByteArray& bytes)
@@ -19,6 +20,14 @@ void CloseMainPort()
 {
     if (Form1->CommPortDriver1->IsPortOpen())
         Form1->CommPortDriver1->ClosePort();
+}
+
+QByteArray SentSoFar(PtyPeer& peer)
+{
+    static const QByteArray marker = "\x01sent so far\x01";
+    if (!Form1->CommPortDriver1->SendText(marker))
+        return "<the port did not send the marker>";
+    return peer.ReadUpTo(marker);
 }
 
 bool MainMenusEnabled()

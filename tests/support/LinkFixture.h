@@ -14,6 +14,13 @@ bool OpenMainPort(const QString& port);
 // Closes the main window's port if it is open.
 void CloseMainPort();
 
+// Everything the main window's port has sent to this device and the test has
+// not read yet. The port sends a marker after it and the device reads up to
+// the marker: a port sends in order, so nothing sent before this call is
+// missed, however slow the machine. Whatever a running timer sends after the
+// marker may be dropped.
+QByteArray SentSoFar(class PtyPeer& peer);
+
 // "&Main", "&Tables" and "&Corrections" can be opened: each menu and its
 // entry in the menu bar are enabled.
 bool MainMenusEnabled();

@@ -1,40 +1,25 @@
 #include "support/PtyPeer.h"
 
+#include "support/Pty.h"
+
 #include <QElapsedTimer>
 #include <QTest>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 PtyPeer::PtyPeer()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
-        return;
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    port_ = QString::fromLocal8Bit(ptsname(master_));
-    slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    termios tio{};
-    if (slave_ >= 0 && tcgetattr(slave_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(slave_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    const PtyEnds ends = OpenPty();
+    master_ = ends.master;
+    slave_ = ends.slave;
+    port_ = ends.port;
 }
 
 PtyPeer::~PtyPeer()
 {
     if (hangUp_.joinable())
         hangUp_.join();
-    if (slave_ >= 0)
-        ::close(slave_);
-    if (master_ >= 0)
-        ::close(master_);
+    ClosePty({master_, slave_, port_});
 }
 
 void PtyPeer::Write(const QByteArray& bytes)
@@ -53,7 +38,7 @@ void PtyPeer::HangUpAfter(int commands)
 {
     hangUp_ = std::thread([this, commands] {
         QByteArray pending;
-        for (int waited = 0; commands_.size() < commands && waited < 30000;) {
+        for (int waited = 0; commands_.size() < commands && waited < MustHappenWithin;) {
             pollfd readable{master_, POLLIN, 0};
             if (::poll(&readable, 1, 10) <= 0) {
                 waited += 10;
@@ -96,4 +81,15 @@ QByteArray PtyPeer::Read(int minBytes, int timeoutMs)
             QTest::qWait(2);
     }
     return got;
+}
+
+QByteArray PtyPeer::ReadUpTo(const QByteArray& marker)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (!got.contains(marker) && timer.elapsed() < MustHappenWithin)
+        got += Read(1, MustHappenWithin);
+    const qsizetype end = got.indexOf(marker);
+    return end < 0 ? got + "<no marker>" : got.left(end);
 }

@@ -2,6 +2,8 @@
 // The far end of a pseudo-terminal, driven by the test itself: whatever it
 // writes arrives at the application's port, whatever the application sends
 // can be read here.
+#include "support/Waits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,7 +20,10 @@ public:
     const QString& Port() const { return port_; }
     void Write(const QByteArray& bytes);
     // What has arrived so far, waiting up to timeoutMs for at least minBytes.
-    QByteArray Read(int minBytes = 1, int timeoutMs = 2000);
+    QByteArray Read(int minBytes = 1, int timeoutMs = MustHappenWithin);
+    // What arrives before the marker, waiting for the marker; the marker
+    // itself and whatever came after it in the same read are dropped.
+    QByteArray ReadUpTo(const QByteArray& marker);
 
     // The device goes away: a thread of its own reads what the application
     // sends and closes this end of the terminal at once when the given number

@@ -1,5 +1,7 @@
 #include "support/SimProcess.h"
 
+#include "support/Waits.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -11,9 +13,9 @@ bool SimProcess::Start(const QStringList& options)
     process_.setArguments(QStringList{QStringLiteral("--log"), Path(QStringLiteral("commands.log"))} + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(MustHappenWithin))
         return false;
-    if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000))
+    if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, MustHappenWithin))
         return false;
     port_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
     return !port_.isEmpty();

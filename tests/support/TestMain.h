@@ -2,6 +2,8 @@
 // Test programs start the application as the real program does (application
 // object, title, every window), install the recording dialog layer, and then
 // run the test classes registered with KOVA_TEST.
+#include "support/Waits.h"
+
 #include <QObject>
 #include <functional>
 
