@@ -841,7 +841,7 @@ private slots:
         Form15->Timer1->Tick();
         if (fits) {
             QVERIFY(TestDialogs().Errors().isEmpty());
-            QVERIFY(WatchToTheEnd(5000));
+            QVERIFY(WatchToTheEnd(MustHappenWithin));
             // The whole path ran; the line had room for the configuration only.
             QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
             const QString folder = record.takeFirst();
@@ -876,7 +876,7 @@ private slots:
         Form15->Timer1->Tick();
         const QString folder = Form15->TempFolder();
         QVERIFY2(folder.startsWith(QDir("/tmp").canonicalPath() + "/kova-update-"), qPrintable(folder));
-        QVERIFY(WatchToTheEnd(5000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(TestDialogs().Messages(),
@@ -924,7 +924,7 @@ private slots:
             QVERIFY2(!Form1->CommPortDriver1->IsPortOpen(), name);
         }
 
-        QVERIFY(WatchToTheEnd(30000));
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
         VerifyGivenBack();
         QCOMPARE(TestDialogs().Messages(),
                  (QStringList{"KOVA did not finish the configuration transfer.",

@@ -12,6 +12,7 @@
 #include "support/SimProcess.h"
 #include "support/TestMain.h"
 #include "support/TextFiles.h"
+#include "support/Waits.h"
 #include "toolkit/TextLines.h"
 
 #include <QSerialPort>
@@ -26,9 +27,6 @@ QByteArray LiveReply(int map, bool complete = true)
 {
     return "r" + QByteArray::number(map) + ",2345,1500,128,130,12,7,45,0,1,1000" + (complete ? ",31~" : "~");
 }
-
-// Long enough for a handler's box, a test's wait inside it, on a busy machine.
-constexpr int Patience = 30000;
 
 void ResetMainWindow()
 {
@@ -79,15 +77,15 @@ private slots:
             for (int map = 101; map <= 200; ++map)
                 flood += LiveReply(map, false);
             peer.Write(flood);
-            (void)QTest::qWaitFor([] { return Form1->Label5->text() == QLatin1String("200"); }, Patience);
+            (void)QTest::qWaitFor([] { return Form1->Label5->text() == QLatin1String("200"); }, MustHappenWithin);
             panel = {Form1->Label5->text(), Form1->Label16->text(), Form1->Label25->text()};
             // A download that ends while the box is open is saved all the same.
             peer.Write("zline 0~zline,1~x~");
-            (void)QTest::qWaitFor([] { return !TestDialogs().Texts("save").isEmpty(); }, Patience);
+            (void)QTest::qWaitFor([] { return !TestDialogs().Texts("save").isEmpty(); }, MustHappenWithin);
             done = true;
         };
         peer.Write(LiveReply(100, false));
-        QTRY_VERIFY_WITH_TIMEOUT(done, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(done, MustHappenWithin);
         QCOMPARE(errorBoxes, 1);
         QCOMPARE(TestDialogs().Errors().size(), 1);
         QCOMPARE(panel, (QStringList{"200", airTemp, outVolts}));
@@ -96,7 +94,7 @@ private slots:
 
         TestDialogs().whileShown = nullptr;
         peer.Write(LiveReply(201, false));
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Errors().size(), 2, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Errors().size(), 2, MustHappenWithin);
         QCOMPARE(TestDialogs().Errors().at(1), TestDialogs().Errors().at(0));
         QCOMPARE(Form1->Label5->text(), QStringLiteral("201"));
     }
@@ -150,7 +148,7 @@ private slots:
         for (int i = 0; i < count; ++i)
             flood += "r" + QByteArray::number(i) + ",bad~";
         peer.Write(flood + LiveReply(77));
-        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QStringLiteral("77"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QStringLiteral("77"), MustHappenWithin);
         QCOMPARE(TestDialogs().Errors().size(), count);
         QVERIFY2(largest <= MaxPartialReply + Form1->CommPortDriver1->InBufSize,
                  qPrintable(QString::number(largest)));
@@ -179,7 +177,7 @@ private slots:
         // them, and the read ends.
         const QStringList last(MapRows, QStringLiteral("7"));
         peer.Write(flood + ColumnReply(MapColumns - 1, last) + LiveReply(88));
-        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QStringLiteral("88"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QStringLiteral("88"), MustHappenWithin);
         QVERIFY(TestDialogs().shown.isEmpty());
         QCOMPARE(Form1->MapSnapshot.size(), MapSnapshotLimit);
         QCOMPARE(Form1->ConfigLines.size(), TForm1::ConfigLineLimit);
@@ -197,7 +195,7 @@ private slots:
         // A download's end saves what the list holds: one line too many for an upload.
         TestDialogs().fileNames = {dir.filePath("saved.kvx")};
         peer.Write("x~");
-        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Texts("save").size(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Texts("save").size(), 1, MustHappenWithin);
         QVERIFY(!ReadLineFile(dir.filePath("saved.kvx"), TForm1::ConfigLineCount));
     }
 
@@ -225,7 +223,7 @@ private slots:
                 return answer.size() >= 5
                     && answer.size() >= 6 + (quint8(answer[2]) << 8 | quint8(answer[3]));
             };
-            while (!complete() && port.waitForReadyRead(Patience))
+            while (!complete() && port.waitForReadyRead(MustHappenWithin))
                 answer += port.readAll();
             return answer;
         };
