@@ -217,6 +217,14 @@ void RecordGoalSamples(benchmark::State& state, const Goal& goal, std::vector<do
     RecordGoal(state, goal, Median(std::move(samples)));
 }
 
+bool RegisterGoalBenchmark(const char* name, void (*function)(benchmark::State&),
+                           void (*configure)(BenchmarkOptions*))
+{
+    for (int i = 0; i < GoalRepetitions; ++i)
+        configure(benchmark::RegisterBenchmark(name, function));
+    return true;
+}
+
 void FailCheck(benchmark::State& state, const QString& why)
 {
     checkFailed = true;

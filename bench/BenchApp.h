@@ -15,6 +15,17 @@ int RunBenchmarks(int argc, char** argv);
 // How often each goal's benchmark runs; its goal is judged on the median.
 constexpr int GoalRepetitions = 5;
 
+// Registers a goal's benchmark GoalRepetitions times under one name, each
+// registration run on its own, and sets each one's options with configure.
+// The repetitions are not the library's own: Google Benchmark 1.7.1 crashes
+// while it sums up repetitions of which the first failed its check and two
+// or more did not, and a check can fail in one repetition only (a busy
+// machine). Each run's figure and each failed check reach the goal lines all
+// the same. True, for a static initialiser.
+using BenchmarkOptions = benchmark::internal::Benchmark;
+bool RegisterGoalBenchmark(const char* name, void (*function)(benchmark::State&),
+                           void (*configure)(BenchmarkOptions*));
+
 enum class GoalSense { AtMost, Below, AtLeast };
 
 struct Goal {

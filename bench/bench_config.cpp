@@ -140,7 +140,9 @@ void UploadOverhead(benchmark::State& state)
         RecordGoal(state, UploadGoal, (mean - pacing) / pacing * 100.0);
     }
 }
-BENCHMARK(UploadOverhead)->UseManualTime()->Iterations(4)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool UploadOverheadRegistered = RegisterGoalBenchmark("UploadOverhead", UploadOverhead, [](BenchmarkOptions* b) {
+    b->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+});
 
 } // namespace
 

@@ -91,7 +91,9 @@ void ReceivePath(benchmark::State& state)
     state.counters["replies"] = double(replies.size());
     RecordGoal(state, ReceivePathGoal, share);
 }
-BENCHMARK(ReceivePath)->Iterations(1)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool ReceivePathRegistered = RegisterGoalBenchmark("ReceivePath", ReceivePath, [](BenchmarkOptions* b) {
+    b->Iterations(1)->Unit(benchmark::kMillisecond);
+});
 
 struct Stream {
     QList<QByteArray> Reads;      // as the port delivers them, at most PortRead bytes each

@@ -70,7 +70,9 @@ void TracedLiveReply(benchmark::State& state)
         return FailCheck(state, mismatch);
     RecordGoalSamples(state, TracedReplyGoal, std::move(samples));
 }
-BENCHMARK(TracedLiveReply)->Unit(benchmark::kMicrosecond)->Repetitions(GoalRepetitions);
+[[maybe_unused]] const bool TracedLiveReplyRegistered = RegisterGoalBenchmark("TracedLiveReply", TracedLiveReply, [](BenchmarkOptions* b) {
+    b->Unit(benchmark::kMicrosecond);
+});
 
 // A live reply as the tool meets it: written whole into the terminal of the
 // main window's port, taken by the port's own 5 ms poll, handled and
@@ -123,7 +125,9 @@ void TracedReplyEndToEnd(benchmark::State& state)
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     RecordGoalSamples(state, EndToEndGoal, std::move(ratios));
 }
-BENCHMARK(TracedReplyEndToEnd)->Iterations(200)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool TracedReplyEndToEndRegistered = RegisterGoalBenchmark("TracedReplyEndToEnd", TracedReplyEndToEnd, [](BenchmarkOptions* b) {
+    b->Iterations(200)->Unit(benchmark::kMillisecond);
+});
 
 // Once every cell is learned the counters start afresh (as "clear cells info"
 // does), so that each reply still takes a sample; rare enough not to count.
@@ -170,7 +174,9 @@ void CountChangedCells(benchmark::State& state)
         return FailCheck(state, QStringLiteral("the count is %1, not 1").arg(Form4->ChangedCount));
     RecordGoal(state, CountGoal, seconds.count() * 1e6 / double(state.iterations()));
 }
-BENCHMARK(CountChangedCells)->Unit(benchmark::kMicrosecond)->Repetitions(GoalRepetitions);
+[[maybe_unused]] const bool CountChangedCellsRegistered = RegisterGoalBenchmark("CountChangedCells", CountChangedCells, [](BenchmarkOptions* b) {
+    b->Unit(benchmark::kMicrosecond);
+});
 
 // A key or cell selection while the graph window is open: both charts refilled
 // and drawn.
@@ -206,7 +212,9 @@ void GraphRefresh(benchmark::State& state)
         return FailCheck(state, QStringLiteral("the charts do not show the last refresh"));
     RecordGoal(state, GraphGoal, seconds.count() * 1000 / double(state.iterations()));
 }
-BENCHMARK(GraphRefresh)->Unit(benchmark::kMillisecond)->Repetitions(GoalRepetitions);
+[[maybe_unused]] const bool GraphRefreshRegistered = RegisterGoalBenchmark("GraphRefresh", GraphRefresh, [](BenchmarkOptions* b) {
+    b->Unit(benchmark::kMillisecond);
+});
 
 } // namespace
 

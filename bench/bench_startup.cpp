@@ -64,7 +64,9 @@ void ResidentMemory(benchmark::State& state)
         return FailCheck(state, QStringLiteral("the table was not read"));
     RecordGoal(state, MemoryGoal, double(bytes) / (1024.0 * 1024.0));
 }
-BENCHMARK(ResidentMemory)->Iterations(1)->Repetitions(GoalRepetitions);
+[[maybe_unused]] const bool ResidentMemoryRegistered = RegisterGoalBenchmark("ResidentMemory", ResidentMemory, [](BenchmarkOptions* b) {
+    b->Iterations(1);
+});
 
 // The program started where this one draws (offscreen, or on the virtual X
 // display that the bench script gives it) and ended by itself after its first paint.
@@ -97,7 +99,9 @@ void StartUp(benchmark::State& state)
     if (state.iterations() > 0 && !state.error_occurred())
         RecordGoal(state, StartUpGoal, total * 1000 / double(state.iterations()));
 }
-BENCHMARK(StartUp)->UseManualTime()->Iterations(5)->Repetitions(GoalRepetitions)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool StartUpRegistered = RegisterGoalBenchmark("StartUp", StartUp, [](BenchmarkOptions* b) {
+    b->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+});
 } // namespace
 
 int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }
