@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace {
@@ -136,6 +137,13 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     const int line = showGrid() ? 1 : 0;
     const int columns = columnCount();
     const int rows = rowCount();
+    // Where each row lies, asked of the header once per paint rather than once per cell.
+    QVarLengthArray<int, 64> rowTop(rows);
+    QVarLengthArray<int, 64> rowSize(rows);
+    for (int r = 0; r < rows; ++r) {
+        rowTop[r] = rowViewportPosition(r);
+        rowSize[r] = rowHeight(r);
+    }
     if (OnDrawCell) {
         Guarded([&] {
             for (int c = 0; c < columns; ++c) {
@@ -144,7 +152,9 @@ void TStringGrid::paintEvent(QPaintEvent* event)
                 if (x + width <= dirty.left() || x > dirty.right())
                     continue;
                 for (int r = 0; r < rows; ++r) {
-                    const QRect cell(x, rowViewportPosition(r), width - line, rowHeight(r) - line);
+                    if (rowTop[r] + rowSize[r] <= dirty.top() || rowTop[r] > dirty.bottom())
+                        continue;
+                    const QRect cell(x, rowTop[r], width - line, rowSize[r] - line);
                     if (region.intersects(cell))
                         OnDrawCell(painter, c, r, cell);
                 }
@@ -156,17 +166,20 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     painter.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
-    const int right = columnViewportPosition(columns - 1) + columnWidth(columns - 1) - 1;
-    const int bottom = rowViewportPosition(rows - 1) + rowHeight(rows - 1) - 1;
+    QVarLengthArray<int, 64> columnLine(columns);
+    for (int c = 0; c < columns; ++c)
+        columnLine[c] = columnViewportPosition(c) + columnWidth(c) - 1;
+    const int right = columnLine[columns - 1];
+    const int bottom = rowTop[rows - 1] + rowSize[rows - 1] - 1;
     // Only the lines that cross the parts to paint.
     for (const QRect& part : region) {
         for (int c = 0; c < columns; ++c) {
-            const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+            const int x = columnLine[c];
             if (x >= part.left() && x <= part.right())
                 painter.drawLine(x, part.top(), x, std::min(part.bottom(), bottom));
         }
         for (int r = 0; r < rows; ++r) {
-            const int y = rowViewportPosition(r) + rowHeight(r) - 1;
+            const int y = rowTop[r] + rowSize[r] - 1;
             if (y >= part.top() && y <= part.bottom())
                 painter.drawLine(part.left(), y, std::min(part.right(), right), y);
         }

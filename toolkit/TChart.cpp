@@ -156,16 +156,23 @@ void TDBChart::Rescale()
         if (!longest || s->Count() > longest->Count())
             longest = s;
     const int count = longest ? longest->Count() : 0;
-    for (const QString& label : bottom_->categoriesLabels())
-        bottom_->remove(label);
+    QStringList labels;
     for (int i = 0; i < count; ++i) {
         QString label = longest->Label(i);
-        while (bottom_->categoriesLabels().contains(label))
+        while (labels.contains(label))
             label += QChar(0x200B); // category labels must differ; an invisible mark keeps them apart
-        bottom_->append(label, i);
+        labels.append(label);
     }
     if (count == 0)
-        bottom_->append(EmptyAxisLabel, 0);
+        labels.append(EmptyAxisLabel);
+    // Laying out the axis' labels again costs more than the rest of a refill:
+    // labels that stay as they are stay put (each at its point's index).
+    if (bottom_->categoriesLabels() != labels) {
+        for (const QString& label : bottom_->categoriesLabels())
+            bottom_->remove(label);
+        for (int i = 0; i < labels.size(); ++i)
+            bottom_->append(labels[i], i);
+    }
     bottom_->setRange(0, std::max(1, count - 1));
 
     double low = fixedLow_, high = fixedHigh_;
