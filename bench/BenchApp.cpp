@@ -286,6 +286,13 @@ bool LineEnd::Write(const QByteArray& bytes)
     return done == bytes.size();
 }
 
+bool OpenMainPortOn(const LineEnd& line)
+{
+    Form1->CommPortDriver1->ClosePort();
+    Form1->CommPortDriver1->PortName = line.Port();
+    return line.IsValid() && Form1->CommPortDriver1->OpenPort();
+}
+
 void LineEnd::Drain()
 {
     char buf[4096];
@@ -372,6 +379,14 @@ void PrepareEditor()
     Form4->CheckBox1->setChecked(false);
     ReadTable();
     ShowAndPaint(Form4);
+}
+
+void ShowTracingEditor()
+{
+    GreetMainWindow();
+    PrepareEditor();
+    Form4->CheckBox1->setChecked(true);
+    QCoreApplication::processEvents();
 }
 
 QList<QPoint> AquaCellsOnScreen()

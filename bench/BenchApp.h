@@ -84,6 +84,10 @@ private:
     QString port_;
 };
 
+// Opens the main window's port on the line's terminal; false when there is
+// no terminal or the port would not open.
+bool OpenMainPortOn(const LineEnd& line);
+
 // The bytes of a live-data reply take this long on the line: 115200 bit/s,
 // 11 bits a byte (start bit, 8 data bits, 2 stop bits).
 constexpr double LineBytesPerSecond = 115200.0 / 11;
@@ -96,6 +100,10 @@ class QImage OnScreen(class QWidget* window);
 
 // A read table, the map editor shown (nothing ticked) and painted.
 void PrepareEditor();
+
+// The greeted main window and the map editor with "Trace Current" ticked,
+// both shown and painted.
+void ShowTracingEditor();
 
 // The grid cells that the screen shows aqua now.
 QList<class QPoint> AquaCellsOnScreen();

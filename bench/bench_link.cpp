@@ -29,14 +29,9 @@ const Goal ReceivePathGoal = DeclareGoal({"ReceivePath", QStringLiteral("receive
 void ReceivePath(benchmark::State& state)
 {
     LineEnd line;
-    Form1->CommPortDriver1->ClosePort();
-    Form1->CommPortDriver1->PortName = line.Port();
-    if (!line.IsValid() || !Form1->CommPortDriver1->OpenPort())
+    if (!OpenMainPortOn(line))
         return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
-    GreetMainWindow();
-    PrepareEditor();
-    Form4->CheckBox1->setChecked(true);
-    QCoreApplication::processEvents();
+    ShowTracingEditor();
     line.Drain(); // the map read's command
     RunningEngine engine;
     QList<QByteArray> replies;

@@ -26,16 +26,6 @@ const Goal EndToEndGoal = DeclareGoal({"TracedReplyEndToEnd", QStringLiteral("tr
 const Goal CountGoal = DeclareGoal({"CountChangedCells", QStringLiteral("CountChangedCells"), QStringLiteral("us"), GoalSense::Below, 50});
 const Goal GraphGoal = DeclareGoal({"GraphRefresh", QStringLiteral("graph refresh"), QStringLiteral("ms"), GoalSense::Below, 16});
 
-// Shows the greeted main window and the map editor with "Trace Current"
-// ticked, both painted.
-void ShowTracingEditor()
-{
-    GreetMainWindow();
-    PrepareEditor();
-    Form4->CheckBox1->setChecked(true);
-    QCoreApplication::processEvents();
-}
-
 // Empty when the screen shows the live cell of this reply as the one aqua cell
 // and the live panel shows the reply.
 QString TraceMismatch(const QByteArray& reply)
@@ -82,9 +72,7 @@ void TracedLiveReply(benchmark::State& state)
 void TracedReplyEndToEnd(benchmark::State& state)
 {
     LineEnd line;
-    Form1->CommPortDriver1->ClosePort();
-    Form1->CommPortDriver1->PortName = line.Port();
-    if (!line.IsValid() || !Form1->CommPortDriver1->OpenPort())
+    if (!OpenMainPortOn(line))
         return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
     ShowTracingEditor();
     line.Drain(); // the map read's command
