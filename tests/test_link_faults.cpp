@@ -133,6 +133,44 @@ private slots:
         QCOMPARE(shown, kinds);
     }
 
+    // A reply's window opens beside a window of its kind that the user has
+    // open: a download that ends while the user names a table file is saved
+    // too, and an upload's end is told while the user reads why a table file
+    // was refused. A reply's own window still keeps a flood of the same
+    // replies out.
+    void replyWindowsOpenBesideTheUsersOwn()
+    {
+        QTemporaryDir dir;
+        const QString table = dir.filePath("table.kgrx"), config = dir.filePath("config.kvx");
+        Form1->S3Click();
+        Receive("zline 0~zline,1~");
+        // Inside the first window of a kind the device sends `first`, inside
+        // every later one `then`.
+        const auto sendInside = [](const QString& kind, const QByteArray& first, const QByteArray& then) {
+            return [kind, first, then, count = 0](const FakeDialogs::Shown& shown) mutable {
+                if (shown.kind == kind)
+                    Receive(++count == 1 ? first : then);
+            };
+        };
+        // The reply's dialog opens inside the user's and takes the first name.
+        TestDialogs().fileNames = {config, table};
+        TestDialogs().whileShown = sendInside("save", "x~", "x~x~x~");
+        Form4->Savetofile1->trigger();
+        QCOMPARE(TestDialogs().Texts("save").size(), 2);
+        QCOMPARE(FileBytes(config), QByteArray("line 0\r\nline,1\r\n"));
+        QCOMPARE(ReadLineFile(table, MapColumns * MapRows).value_or(QList<QByteArray>()).size(), MapColumns * MapRows);
+        QVERIFY(Form1->isEnabled());
+
+        TestDialogs().Clear();
+        const QString refused = dir.filePath("short.kgrx");
+        WriteBytes(refused, "1\r\n2\r\n");
+        TestDialogs().fileNames = {refused};
+        TestDialogs().whileShown = sendInside("message", "c~", "c~c~");
+        Form4->Loadfromfile1->trigger();
+        QCOMPARE(TestDialogs().Messages(),
+                 (QStringList{"Incorrect GRX table file.", "The configuration file is loaded successfully."}));
+    }
+
     // Many failing replies in every chunk: each chunk's replies are handled
     // in its own receive event, and the buffer never grows past its bound.
     void floodOfFailingReplies()

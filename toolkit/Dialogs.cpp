@@ -50,32 +50,27 @@ TRealDialogs realDialogs;
 TDialogs* current = nullptr;
 
 enum class WindowKind { Message, Error, Question, Open, Save, Count };
-int openWindows[int(WindowKind::Count)] = {};
-int replyErrorBoxesOpen = 0; // error boxes that a reply's handling opened
-bool inReply = false;        // a reply is being handled, and no box has opened since
+// Windows that a reply's handling opened and that are still open, by kind.
+// Only these keep a reply's window of the same kind from opening: a window
+// the user or a timer opened never does.
+int replyWindowsOpen[int(WindowKind::Count)] = {};
+bool inReply = false; // a reply is being handled, and no box has opened since
 
-// One window as the gate lets it open: counted while it is open, or left out
-// when a reply would stack it on one of its kind.
+// One window as the gate lets it open: left out when a reply would stack it
+// on a window of its kind that a reply opened; counted while it is open when
+// a reply opened it.
 class GatedWindow {
 public:
     explicit GatedWindow(WindowKind kind) : kind_(kind), fromReply_(std::exchange(inReply, false))
     {
-        const bool replyError = fromReply_ && kind_ == WindowKind::Error;
-        const bool kindOpen = kind_ == WindowKind::Error ? replyErrorBoxesOpen > 0 : Count() > 0;
-        opens_ = !(fromReply_ && kindOpen);
-        if (!opens_)
-            return;
-        ++Count();
-        if (replyError)
-            ++replyErrorBoxesOpen;
+        opens_ = !(fromReply_ && Count() > 0);
+        if (opens_ && fromReply_)
+            ++Count();
     }
     ~GatedWindow()
     {
-        if (opens_) {
+        if (opens_ && fromReply_)
             --Count();
-            if (fromReply_ && kind_ == WindowKind::Error)
-                --replyErrorBoxesOpen;
-        }
         inReply = fromReply_;
     }
     GatedWindow(const GatedWindow&) = delete;
@@ -83,7 +78,7 @@ public:
     bool Opens() const { return opens_; }
 
 private:
-    int& Count() const { return openWindows[int(kind_)]; }
+    int& Count() const { return replyWindowsOpen[int(kind_)]; }
     WindowKind kind_;
     bool fromReply_;
     bool opens_ = false;

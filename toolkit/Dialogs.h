@@ -30,13 +30,14 @@ public:
 };
 
 // What the program calls: it forwards to the installed layer and keeps device
-// replies from stacking modal windows. While a reply is handled (a
-// TReplyScope lives), a window of a kind already open is not opened again:
-// the message or error box is left out, the question answers No, a file
-// dialog answers as cancelled. For the error box only the boxes that replies
-// opened count, so a failing reply still reports beside the user's own error.
-// Whatever runs inside an open box (its own event loop) is no reply until it
-// opens a TReplyScope of its own.
+// replies from stacking modal windows. A window belongs to a reply when it
+// opens while a reply is handled (a TReplyScope lives). While a reply's window
+// is open, a further reply's window of that kind is not opened: the message
+// or error box is left out, the question answers No, a file dialog answers as
+// cancelled, and the rest of that reply's handling goes on. Windows that the
+// user or a timer opened are not counted, so a reply's window always opens
+// beside them. Whatever runs inside an open box (its own event loop) is no
+// reply until it opens a TReplyScope of its own.
 class TDialogGate {
 public:
     void ShowMessage(const QString& text);
