@@ -94,9 +94,16 @@ public:
     TTimer* ConfigWatch = nullptr;
     qint64 ConfigReplyTime = 0; // Clock::Now() of the last "z", "x" or "c" reply, or of the transfer's start
     static constexpr int ConfigLineCount = 130;
-    // The line list never grows past this; a download that sends more lines
-    // keeps one line too many, so its file is still refused by an upload.
+    // Outside a download, stray "z" replies never grow the line list past
+    // this: one line too many, so its file is still refused by an upload.
     static constexpr int ConfigLineLimit = ConfigLineCount + 1;
+    // A download runs: from "&Download config" until its "x" or its watch
+    // ends it. Its lines are kept as long as the file they make (each line
+    // and its CR LF) stays within LineFileLimit; past that the download is
+    // over-long and its "x" writes nothing.
+    bool ConfigDownloading = false;
+    bool ConfigDownloadTooLong = false;
+    qint64 ConfigDownloadBytes = 0; // the size of the file the kept lines make
     static constexpr qint64 ConfigWatchLimit = 10000;
     static constexpr int ConfigLinePause = 10; // ms after every line number of an upload
     void StartConfigWatch();

@@ -27,6 +27,9 @@ void TForm1::S3Click()
     Timer2->setEnabled(false);
     setWindowTitle(QStringLiteral("KOVA Writer [Downloading config...]"));
     ConfigLines.clear();
+    ConfigDownloading = true;
+    ConfigDownloadTooLong = false;
+    ConfigDownloadBytes = 0;
     Send("z~");
     setEnabled(false);
     StartConfigWatch();
@@ -66,15 +69,32 @@ void TForm1::U1Click()
 void TForm1::ConfigLineReply(const QByteArray& payload)
 {
     ConfigReplyTime = Clock::Now();
-    if (ConfigLines.size() < ConfigLineLimit)
-        ConfigLines.append(payload);
+    if (!ConfigDownloading) {
+        if (ConfigLines.size() < ConfigLineLimit)
+            ConfigLines.append(payload);
+        return;
+    }
+    const qint64 bytes = ConfigDownloadBytes + payload.size() + 2; // the line and its CR LF
+    if (ConfigDownloadTooLong || bytes > LineFileLimit) {
+        ConfigDownloadTooLong = true;
+        return;
+    }
+    ConfigDownloadBytes = bytes;
+    ConfigLines.append(payload);
 }
 
 void TForm1::ConfigEndReply(const QByteArray&)
 {
     StopConfigWatch();
+    const bool tooLong = ConfigDownloading && ConfigDownloadTooLong;
+    ConfigDownloading = false;
     setWindowTitle(MainCaption);
     EnableUnlessUpdating();
+    if (tooLong) {
+        RestartLinkTimers();
+        Dialogs().ShowMessage(QStringLiteral("KOVA sent more than a configuration file can hold. Nothing was saved."));
+        return;
+    }
     const QString fileName = Dialogs().SaveFileName(ConfigDialogOptions(ConfigSaveName));
     if (!fileName.isEmpty()) {
         ConfigSaveName = fileName;
@@ -115,6 +135,7 @@ void TForm1::ConfigWatchTimer()
         return;
     // The device never closed the transfer: end it as a cancelled one.
     StopConfigWatch();
+    ConfigDownloading = false;
     setWindowTitle(MainCaption);
     EnableUnlessUpdating();
     RestartLinkTimers();

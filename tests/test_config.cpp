@@ -339,6 +339,7 @@ private slots:
         Form1->Timer2->setEnabled(true);
         Form1->LastReplyTime = 0;
         Form1->ConfigLines.clear();
+        Form1->ConfigDownloading = false;
         Form1->ConfigSaveName.clear();
         Form1->ConfigOpenName.clear();
         if (Form1->ConfigWatch)
@@ -389,6 +390,7 @@ private slots:
         QTest::newRow("130") << 130;
         QTest::newRow("129") << 129;
         QTest::newRow("131") << 131;
+        QTest::newRow("135") << 135;
     }
     void downloadWritesEveryLine()
     {
@@ -413,6 +415,55 @@ private slots:
             QCOMPARE(device.CommandsSoFar(), QStringList{"z~"});
         }
         VerifyIdle();
+    }
+
+    // A download keeps every line as long as its file stays within the
+    // largest file the tool reads; one byte more and nothing is saved, and
+    // the user is told. Stray lines outside a download stop at one line too
+    // many, before it and after it.
+    void downloadIsBoundByItsFileSize_data()
+    {
+        QTest::addColumn<int>("lastLine"); // bytes of the last line
+        QTest::addColumn<bool>("saved");
+        // 1,024 lines of 1,022 bytes, each with its CR LF, make 1 MiB.
+        QTest::newRow("at the bound") << 1022 << true;
+        QTest::newRow("one byte past") << 1023 << false;
+    }
+    void downloadIsBoundByItsFileSize()
+    {
+        QFETCH(int, lastLine);
+        QFETCH(bool, saved);
+        PtyPeer device; // the timers run again on an open link only
+        QVERIFY(OpenMainPort(device.Port()));
+        QByteArray stray;
+        for (int i = 0; i < 1000; ++i)
+            stray += "zstray " + QByteArray::number(i) + "~";
+        Receive(stray);
+        QCOMPARE(Form1->ConfigLines.size(), TForm1::ConfigLineLimit);
+
+        Lines lines(1024, QByteArray(1022, 'v'));
+        lines.last() = QByteArray(lastLine, 'w');
+        QByteArray replies;
+        for (const QByteArray& line : lines)
+            replies += "z" + line + "~";
+        TestDialogs().fileNames = QStringList{Path("big.kvx")};
+        Download();
+        Receive(replies + "x~");
+        VerifyIdle();
+        if (saved) {
+            QCOMPARE(TestDialogs().Texts("save").size(), 1);
+            QCOMPARE(FileBytes(Path("big.kvx")), Joined(lines, "\r\n"));
+            QCOMPARE(QFileInfo(Path("big.kvx")).size(), LineFileLimit);
+            QVERIFY(TestDialogs().Messages().isEmpty());
+        } else {
+            QVERIFY(TestDialogs().Texts("save").isEmpty());
+            QVERIFY(!QFileInfo::exists(Path("big.kvx")));
+            QCOMPARE(TestDialogs().Messages(),
+                     QStringList{"KOVA sent more than a configuration file can hold. Nothing was saved."});
+        }
+        const qsizetype kept = Form1->ConfigLines.size();
+        Receive(stray);
+        QCOMPARE(Form1->ConfigLines.size(), kept);
     }
 
     // Which files the upload takes, read by the line rule: 130 lines, none

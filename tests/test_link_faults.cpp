@@ -40,6 +40,7 @@ void ResetMainWindow()
     Form1->setWindowTitle(Form1->MainCaption);
     Form1->ReplyBuffer.clear();
     Form1->ConfigLines.clear();
+    Form1->ConfigDownloading = false;
     Form1->MapSnapshot.clear();
     TestDialogs().Clear();
 }
