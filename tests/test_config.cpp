@@ -123,6 +123,32 @@ private slots:
         }
     }
 
+    // A save writes its spare file beside the target under a name that the
+    // folder's file system takes, however long the target's own name.
+    void longNamesAreSaved_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("240 bytes") << 240;
+        QTest::newRow("250 bytes") << 250;
+        QTest::newRow("255 bytes") << 255;
+    }
+    void longNamesAreSaved()
+    {
+        QFETCH(int, length);
+        QTemporaryDir dir;
+        const QString name = QString(length - 4, QLatin1Char('n')) + ".kvx", path = dir.filePath(name);
+        for (int round = 0; round < 20; ++round) { // new, then replaced
+            const Lines lines{"round " + QByteArray::number(round)};
+            try {
+                WriteLines(path, lines);
+            } catch (const Exception& e) {
+                QFAIL(qPrintable(e.Message()));
+            }
+            QCOMPARE(FileBytes(path), Joined(lines, "\r\n"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    }
+
     // A write that fails (here: the file size limit, as on a full disk)
     // leaves the file that was there untouched, whether the failure shows at
     // the write itself or only when the buffered bytes are flushed.

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -238,6 +240,24 @@ SaveTarget ResolveSaveTarget(const QString& fileName)
     return {};
 }
 
+// The longest name the opened folder's file system takes.
+qsizetype NameMax(int folder)
+{
+    struct statfs fs;
+    if (::fstatfs(folder, &fs) == 0 && fs.f_namelen > 0)
+        return qsizetype(fs.f_namelen);
+    return 255;
+}
+
+// The name of the spare file a save writes first, beside its target: the
+// target's name, a "." and the random part. The random part stays whole; the
+// target's part is shortened so that the whole fits the folder's limit.
+QByteArray SpareName(const QByteArray& target, const QByteArray& random, qsizetype nameMax)
+{
+    const qsizetype room = std::max<qsizetype>(0, nameMax - 1 - random.size());
+    return target.left(room) + '.' + random;
+}
+
 // Writes the whole text to the descriptor; the system's error number, or 0.
 int WriteAll(int fd, const QByteArray& text)
 {
@@ -275,8 +295,9 @@ void WriteLines(const QString& fileName, const QList<QByteArray>& lines)
     // disk: a failed write leaves the old file as it was.
     QByteArray temporary;
     Fd file;
+    const qsizetype nameMax = NameMax(folder);
     for (int attempt = 0; !file; ++attempt) {
-        temporary = target.name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        temporary = SpareName(target.name, QByteArray::number(QRandomGenerator::system()->generate64(), 36), nameMax);
         file = Fd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            target.existingMode ? 0600 : 0666));
         if (!file && (errno != EEXIST || attempt == 100))
