@@ -32,9 +32,6 @@ void StripResourcePrefix(const QString& src, const QString& dst);
 // listed, behind "-C avrdude.conf": the configuration beside the image in the
 // working folder, so that the programmer reads no other.
 QStringList ProgrammerArguments(const QString& imageName, const QString& port);
-// True when a command line of 255 characters holds the quoted executable path
-// and the configuration's two arguments whole.
-bool ProgrammerPathFits(const QString& exePath);
 // The arguments as far as they fit a command line of 255 characters made of
 // the quoted executable path, one blank and the arguments with one blank
 // between each two: the characters beyond the 255th are taken off the end of
@@ -83,18 +80,24 @@ private:
     void WriteCarriedFiles();
     // Makes the update's own folder, readable by the user only, so that no
     // other user can read, replace or plant anything under the names the
-    // update writes. A folder that cannot be made raises "Cannot create file":
-    // a missing temporary folder, or one whose path leaves the programmer's
-    // too long for its command line, before anything is made.
-    void MakeTempFolder();
-    // Removes the update's folder with all it holds.
+    // update writes, and opens it for the clean-up. A folder that cannot be
+    // made raises "Cannot create file", before anything is made: a missing
+    // temporary folder or no folder at all, one on whose path another
+    // account could move the update's folder, or one so long that the
+    // programmer's whole command line for this port would not fit.
+    void MakeTempFolder(const QString& port);
+    // Deletes a file the update wrote, by its name in the update's folder as made.
+    void RemoveFromFolder(const QString& name);
+    // Deletes every file the update wrote, through the folder as made, then
+    // the folder itself, but only while its path still names that folder.
     void RemoveTempFolder();
     // After a failed start tick: removes what the tick wrote and gives the
     // main window back.
     void AbandonUpdate();
 
-    QStringList written_; // files the current start tick may have written
+    QStringList written_; // names in the update's folder that the current start tick may have written
     std::unique_ptr<QTemporaryDir> folder_;
+    int folderFd_ = -1; // the update's folder, opened right after it was made
 };
 
 // The lines of a memo used as a line list.

@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray ReadAll(const QString& path)
@@ -343,8 +344,6 @@ private slots:
         const QStringList whole = ProgrammerArguments("N.tmp", port);
         QCOMPARE(whole.size(), 12);
         QCOMPARE(ArgumentsWithinLimit(exe, whole), arguments);
-        // The programmer's path fits where its configuration's arguments go whole.
-        QCOMPARE(ProgrammerPathFits(exe), arguments.mid(0, 2) == whole.mid(0, 2));
         // What is kept is the joined line's first 255 characters.
         const QString line = "\"" + exe + "\" " + whole.join(' ');
         QCOMPARE(("\"" + exe + "\" " + arguments.join(' ')).trimmed(), line.left(255).trimmed());
@@ -811,15 +810,15 @@ private slots:
     }
 
     // The programmer is started by its whole path inside the update's own
-    // folder. A temporary folder that leaves no room for that path on the
-    // command line stops the update before anything is made, also where the
-    // path cut to the line names a program somebody planted.
+    // folder, with its whole line. A temporary folder that leaves no room for
+    // both on the command line stops the update before anything is made,
+    // also where the path cut to the line names a program somebody planted.
     void longTemporaryFolder_data()
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("longest that fits") << 197 << true;
-        QTest::newRow("one character more") << 198 << false;
+        QTest::newRow("longest that fits") << 121 << true;
+        QTest::newRow("one character more") << 122 << false;
         QTest::newRow("cut path planted") << 241 << false;
     }
     void longTemporaryFolder()
@@ -842,11 +841,13 @@ private slots:
         if (fits) {
             QVERIFY(TestDialogs().Errors().isEmpty());
             QVERIFY(WatchToTheEnd(MustHappenWithin));
-            // The whole path ran; the line had room for the configuration only.
+            // The whole path ran with the whole line.
             QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
             const QString folder = record.takeFirst();
             QVERIFY2(folder.startsWith(temp + "kova-update-") && folder.size() == length + 19, qPrintable(folder));
-            QCOMPARE(record.mid(record.indexOf("--") + 1), (QStringList{"-C", "avrdude.conf", ""}));
+            QCOMPARE(record.mid(record.indexOf("--") + 1),
+                     (QStringList{"-C", "avrdude.conf", "-c", "stk500", "-p", "m328p", "-U",
+                                  "flash:w:" + Form1->FirmwareTempName + ".tmp", "-P", "/dev/ttyUSB0", "-b", "57600", ""}));
         } else {
             QCOMPARE(TestDialogs().Errors(),
                      QStringList{"Cannot create file \"" + temp + "kova-update-XXXXXX\". File name too long."});
@@ -854,6 +855,93 @@ private slots:
         }
         VerifyGivenBack();
         QVERIFY(!QFile::exists(marker));
+    }
+
+    // The update runs only in a temporary folder whose whole line fits and
+    // that nobody but the user and root can move: against the real
+    // programmer and the simulated bootloader, a refused folder gets nothing
+    // made in it and nothing reaches the device.
+    void refusedTemporaryFolders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the line cuts only the baud rate") << "long";
+        QTest::newRow("own folder that its group may write") << "group";
+        QTest::newRow("another account's sticky folder") << "others";
+        QTest::newRow("own folder inside another account's") << "inside";
+    }
+    void refusedTemporaryFolders()
+    {
+        QFETCH(QString, kind);
+        constexpr uid_t other = 65534;
+        if ((kind == "others" || kind == "inside") && ::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        QVERIFY(StartBootloader());
+        const QByteArray flash = ReadAll(dir->filePath("flash.bin"));
+        QCOMPARE(flash.size(), 32 * 1024);
+        const QString shared = dir->filePath("shared");
+        QVERIFY(QDir().mkpath(shared));
+        QString folder = shared + "/temp", offending = folder;
+        const auto setUp = [](const QString& path, uid_t owner, mode_t mode) {
+            const QByteArray name = QFile::encodeName(path);
+            return QDir().mkpath(path) && ::chown(name.constData(), owner, gid_t(-1)) == 0
+                && ::chmod(name.constData(), mode) == 0;
+        };
+        QString reason = "\"%1\" can be changed by another account.";
+        if (kind == "long") {
+            // '"<folder>/kova-update-XXXXXX/<16>.tmp" -C avrdude.conf ... -P <port> -b 57600'
+            // is 255 characters for a folder of 133 less the port's length.
+            folder = shared + "/" + QString(134 - sim->Port().size() - shared.size() - 1, 'l');
+            QVERIFY(QDir().mkpath(folder));
+            reason = "File name too long.";
+        } else if (kind == "group") {
+            QVERIFY(setUp(folder, ::geteuid(), 0775));
+        } else if (kind == "others") {
+            QVERIFY(setUp(folder, other, 01777));
+        } else {
+            offending = shared + "/theirs";
+            folder = offending + "/mine";
+            QVERIFY(setUp(folder, ::geteuid(), 0700));
+            QVERIFY(setUp(offending, other, 0755));
+        }
+        qputenv("TMPDIR", folder.toUtf8());
+        temp = shared;
+        found = State(temp);
+        StartUpdate(sim->Port());
+        Form15->Timer1->Tick();
+        QCOMPARE(TestDialogs().Errors(), QStringList{"Cannot create file \"" + folder + "/kova-update-XXXXXX\". "
+                                                     + (reason.contains("%1") ? reason.arg(offending) : reason)});
+        VerifyGivenBack();
+        QVERIFY(TestDialogs().Messages().isEmpty());
+        QCOMPARE(ReadAll(dir->filePath("flash.bin")), flash);
+    }
+
+    // The clean-up trusts no path: with the update's folder swapped for a
+    // link to another folder while the programmer runs, the update deletes
+    // its own files in the folder it made, wherever that went, and nothing
+    // through the link.
+    void cleanUpGoesThroughTheFolderAsMade()
+    {
+        CarryProgrammer("exit 0");
+        StartUpdate("/dev/ttyUSB0");
+        Form15->Timer1->Tick();
+        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
+        const QString made = Form15->TempFolder().chopped(1), moved = made + " moved";
+        const QString victim = dir->filePath("victim");
+        QVERIFY(QDir().mkpath(victim));
+        for (const QString& name : Entries(made) + QStringList{"the victim's own"})
+            WriteFile(victim + "/" + name, "the victim's " + name.toUtf8());
+        const QStringList victimBefore = State(victim);
+        QVERIFY(QDir().rename(made, moved));
+        QVERIFY(QFile::link(victim, made));
+
+        WriteFile(dir->filePath("go"), "");
+        QVERIFY(WatchToTheEnd(MustHappenWithin));
+        QCOMPARE(State(victim), victimBefore);
+        QVERIFY(QFileInfo(made).isSymLink());
+        QCOMPARE(Entries(moved), QStringList{});
+        QVERIFY(Form1->isEnabled() && Form15->isHidden() && Form15->TempFolder().isEmpty());
+        QCOMPARE(TestDialogs().Messages(),
+                 QStringList{"Firmware has been successfully updated!\rYour version of the firmware: 1.5"});
     }
 
     // An unset or empty TMPDIR means /tmp.
