@@ -102,8 +102,7 @@ public:
     // and its CR LF) stays within LineFileLimit; past that the download is
     // over-long and its "x" writes nothing.
     bool ConfigDownloading = false;
-    bool ConfigDownloadTooLong = false;
-    qint64 ConfigDownloadBytes = 0; // the size of the file the kept lines make
+    qint64 ConfigDownloadBytes = 0; // the size of the file the download's lines make, kept or not
     static constexpr qint64 ConfigWatchLimit = 10000;
     static constexpr int ConfigLinePause = 10; // ms after every line number of an upload
     void StartConfigWatch();

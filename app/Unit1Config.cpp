@@ -28,7 +28,6 @@ void TForm1::S3Click()
     setWindowTitle(QStringLiteral("KOVA Writer [Downloading config...]"));
     ConfigLines.clear();
     ConfigDownloading = true;
-    ConfigDownloadTooLong = false;
     ConfigDownloadBytes = 0;
     Send("z~");
     setEnabled(false);
@@ -74,19 +73,15 @@ void TForm1::ConfigLineReply(const QByteArray& payload)
             ConfigLines.append(payload);
         return;
     }
-    const qint64 bytes = ConfigDownloadBytes + payload.size() + 2; // the line and its CR LF
-    if (ConfigDownloadTooLong || bytes > LineFileLimit) {
-        ConfigDownloadTooLong = true;
-        return;
-    }
-    ConfigDownloadBytes = bytes;
-    ConfigLines.append(payload);
+    ConfigDownloadBytes += payload.size() + 2; // the line and its CR LF
+    if (ConfigDownloadBytes <= LineFileLimit)
+        ConfigLines.append(payload);
 }
 
 void TForm1::ConfigEndReply(const QByteArray&)
 {
     StopConfigWatch();
-    const bool tooLong = ConfigDownloading && ConfigDownloadTooLong;
+    const bool tooLong = ConfigDownloading && ConfigDownloadBytes > LineFileLimit;
     ConfigDownloading = false;
     setWindowTitle(MainCaption);
     EnableUnlessUpdating();

@@ -286,13 +286,6 @@ bool LineEnd::Write(const QByteArray& bytes)
     return done == bytes.size();
 }
 
-bool OpenMainPortOn(const LineEnd& line)
-{
-    Form1->CommPortDriver1->ClosePort();
-    Form1->CommPortDriver1->PortName = line.Port();
-    return line.IsValid() && Form1->CommPortDriver1->OpenPort();
-}
-
 void LineEnd::Drain()
 {
     char buf[4096];
@@ -387,6 +380,19 @@ void ShowTracingEditor()
     PrepareEditor();
     Form4->CheckBox1->setChecked(true);
     QCoreApplication::processEvents();
+}
+
+bool ShowTracingEditorOn(benchmark::State& state, LineEnd& line)
+{
+    Form1->CommPortDriver1->ClosePort();
+    Form1->CommPortDriver1->PortName = line.Port();
+    if (!line.IsValid() || !Form1->CommPortDriver1->OpenPort()) {
+        FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
+        return false;
+    }
+    ShowTracingEditor();
+    line.Drain(); // the map read's command
+    return true;
 }
 
 QList<QPoint> AquaCellsOnScreen()

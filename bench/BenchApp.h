@@ -84,10 +84,6 @@ private:
     QString port_;
 };
 
-// Opens the main window's port on the line's terminal; false when there is
-// no terminal or the port would not open.
-bool OpenMainPortOn(const LineEnd& line);
-
 // The bytes of a live-data reply take this long on the line: 115200 bit/s,
 // 11 bits a byte (start bit, 8 data bits, 2 stop bits).
 constexpr double LineBytesPerSecond = 115200.0 / 11;
@@ -104,6 +100,10 @@ void PrepareEditor();
 // The greeted main window and the map editor with "Trace Current" ticked,
 // both shown and painted.
 void ShowTracingEditor();
+// The same with the main window's port open on the line's terminal and the
+// map read's command taken off the line; false, with the check failed, when
+// there is no terminal or the port would not open.
+bool ShowTracingEditorOn(benchmark::State& state, LineEnd& line);
 
 // The grid cells that the screen shows aqua now.
 QList<class QPoint> AquaCellsOnScreen();

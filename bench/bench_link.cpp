@@ -29,10 +29,8 @@ const Goal ReceivePathGoal = DeclareGoal({"ReceivePath", QStringLiteral("receive
 void ReceivePath(benchmark::State& state)
 {
     LineEnd line;
-    if (!OpenMainPortOn(line))
-        return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
-    ShowTracingEditor();
-    line.Drain(); // the map read's command
+    if (!ShowTracingEditorOn(state, line))
+        return;
     RunningEngine engine;
     QList<QByteArray> replies;
     qsizetype bytes = 0;

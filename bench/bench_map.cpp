@@ -72,10 +72,8 @@ void TracedLiveReply(benchmark::State& state)
 void TracedReplyEndToEnd(benchmark::State& state)
 {
     LineEnd line;
-    if (!OpenMainPortOn(line))
-        return FailCheck(state, QStringLiteral("no pseudo-terminal for the port"));
-    ShowTracingEditor();
-    line.Drain(); // the map read's command
+    if (!ShowTracingEditorOn(state, line))
+        return;
     RunningEngine engine;
     std::vector<double> ratios;
     std::vector<double> milliseconds;
