@@ -404,7 +404,7 @@ private slots:
                                   QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
         VerifyIdle();
         QCOMPARE(device.CommandsSoFar(), QStringList{"z~"} + UploadCommands(original));
-        QTRY_COMPARE(device.Config(), original);
+        QTRY_COMPARE_WITH_TIMEOUT(device.Config(), original, MustHappenWithin);
         QVERIFY(TestDialogs().Errors().isEmpty());
     }
 
@@ -530,7 +530,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Messages(),
                                       QStringList{"The configuration file is loaded successfully."}, MustHappenWithin);
             QCOMPARE(device.CommandsSoFar(), UploadCommands(SampleConfig()));
-            QTRY_COMPARE(device.Config(), SampleConfig());
+            QTRY_COMPARE_WITH_TIMEOUT(device.Config(), SampleConfig(), MustHappenWithin);
         } else {
             QCOMPARE(TestDialogs().Messages(), QStringList{"Incorrect config file"});
             QCOMPARE(device.CommandsSoFar(), QStringList{});

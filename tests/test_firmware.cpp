@@ -371,7 +371,7 @@ private slots:
         QProcess process;
         // A port with a blank and a quote stays one argument.
         QVERIFY(LaunchProcess(process, exe, ProgrammerArguments("Img.tmp", "/dev/tty \"S3\"")));
-        QTRY_VERIFY(!IsProcessRunning(process));
+        QTRY_VERIFY_WITH_TIMEOUT(!IsProcessRunning(process), MustHappenWithin);
         QCOMPARE(QString::fromUtf8(ReadAll(record)).split('\n'),
                  (QStringList{QDir(folder).canonicalPath(), "-C", "avrdude.conf", "-c", "stk500", "-p", "m328p", "-U",
                               "flash:w:Img.tmp", "-P", "/dev/tty \"S3\"", "-b", "57600", ""}));
@@ -604,8 +604,8 @@ private slots:
         QCOMPARE(Mode(folder + "libusb0.dll"), 0600);
 
         // The programmer runs in that folder with the port as listed.
-        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
-        QTRY_VERIFY(ReadAll(dir->filePath("record.txt")).endsWith("57600\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath("record.txt")), MustHappenWithin);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(dir->filePath("record.txt")).endsWith("57600\n"), MustHappenWithin);
         QStringList record = QString::fromUtf8(ReadAll(dir->filePath("record.txt"))).split('\n');
         QCOMPARE(record.takeFirst() + "/", folder);
         const QStringList beside = record.mid(0, record.indexOf("--"));
@@ -675,7 +675,7 @@ private slots:
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
         const QString folder = Form15->TempFolder();
-        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath("record.txt")), MustHappenWithin);
         Form15->hide();
         Form15->Timer2->Tick();
         QCOMPARE(Entries(folder).size(), 4);
@@ -751,7 +751,7 @@ private slots:
         TestDialogs().answers = {true};
         Form1->Button1Click();
         Form1->Timer1->Tick();
-        QTRY_VERIFY(Form15->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Form15->isVisible(), MustHappenWithin);
         QCOMPARE(TestDialogs().Texts("question").size(), 1);
         QVERIFY(!Form1->CommPortDriver1->IsPortOpen() && !Form1->isEnabled());
         Form15->Timer1->Tick();
@@ -765,7 +765,7 @@ private slots:
         TestDialogs().Clear();
         Form1->Button1Click();
         Form1->Timer1->Tick();
-        QTRY_COMPARE(TestDialogs().Texts("question").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Texts("question").size(), 1, MustHappenWithin);
         QVERIFY(Form1->isEnabled() && Form15->isHidden());
         QVERIFY(TestDialogs().Messages().value(0).endsWith("You current version: 1.4"));
     }
@@ -924,7 +924,7 @@ private slots:
         CarryProgrammer("exit 0");
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
-        QTRY_VERIFY(QFile::exists(dir->filePath("record.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath("record.txt")), MustHappenWithin);
         const QString made = Form15->TempFolder().chopped(1), moved = made + " moved";
         const QString victim = dir->filePath("victim");
         QVERIFY(QDir().mkpath(victim));
@@ -988,7 +988,7 @@ private slots:
         TestDialogs().answers = {true};
         Form1->Button1Click();
         Form1->Timer1->Tick();
-        QTRY_VERIFY(Form15->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Form15->isVisible(), MustHappenWithin);
         Form15->Timer1->Tick();
         QVERIFY(Form15->Timer2->isEnabled());
 

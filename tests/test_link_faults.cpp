@@ -63,7 +63,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(OpenMainPort(peer.Port()));
         peer.Write(LiveReply(10));
-        QTRY_COMPARE(Form1->Label5->text(), QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QStringLiteral("10"), MustHappenWithin);
         const QString airTemp = Form1->Label16->text(), outVolts = Form1->Label25->text();
         QCOMPARE(airTemp, QStringLiteral("31"));
 
