@@ -97,12 +97,13 @@ public:
     // Outside a download, stray "z" replies never grow the line list past
     // this: one line too many, so its file is still refused by an upload.
     static constexpr int ConfigLineLimit = ConfigLineCount + 1;
-    // A download runs: from "&Download config" until its "x" or its watch
-    // ends it. Its lines are kept as long as the file they make (each line
-    // and its CR LF) stays within LineFileLimit; past that the download is
-    // over-long and its "x" writes nothing.
+    // A download runs: from "&Download config" until its "x", a "c" or its
+    // watch ends it. Its lines are kept as long as the file they make (each
+    // line and its CR LF) stays within LineFileLimit; past that the download
+    // is over-long, and whichever end it meets drops its lines.
     bool ConfigDownloading = false;
     qint64 ConfigDownloadBytes = 0; // the size of the file the download's lines make, kept or not
+    bool EndConfigDownload(); // ends a running download; true when it was over-long
     static constexpr qint64 ConfigWatchLimit = 10000;
     static constexpr int ConfigLinePause = 10; // ms after every line number of an upload
     void StartConfigWatch();

@@ -78,11 +78,20 @@ void TForm1::ConfigLineReply(const QByteArray& payload)
         ConfigLines.append(payload);
 }
 
+bool TForm1::EndConfigDownload()
+{
+    const bool tooLong = ConfigDownloading && ConfigDownloadBytes > LineFileLimit;
+    ConfigDownloading = false;
+    // Nothing of an over-long download may be saved later, by a stray "x".
+    if (tooLong)
+        ConfigLines.clear();
+    return tooLong;
+}
+
 void TForm1::ConfigEndReply(const QByteArray&)
 {
     StopConfigWatch();
-    const bool tooLong = ConfigDownloading && ConfigDownloadBytes > LineFileLimit;
-    ConfigDownloading = false;
+    const bool tooLong = EndConfigDownload();
     setWindowTitle(MainCaption);
     EnableUnlessUpdating();
     if (tooLong) {
@@ -102,6 +111,7 @@ void TForm1::ConfigEndReply(const QByteArray&)
 void TForm1::UploadDoneReply(const QByteArray&)
 {
     StopConfigWatch();
+    EndConfigDownload();
     setWindowTitle(MainCaption);
     RestartLinkTimers();
     EnableUnlessUpdating();
@@ -130,7 +140,7 @@ void TForm1::ConfigWatchTimer()
         return;
     // The device never closed the transfer: end it as a cancelled one.
     StopConfigWatch();
-    ConfigDownloading = false;
+    EndConfigDownload();
     setWindowTitle(MainCaption);
     EnableUnlessUpdating();
     RestartLinkTimers();

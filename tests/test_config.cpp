@@ -445,51 +445,83 @@ private slots:
 
     // A download keeps every line as long as its file stays within the
     // largest file the tool reads; one byte more and nothing is saved, and
-    // the user is told. Stray lines outside a download stop at one line too
-    // many, before it and after it.
+    // the user is told. Whichever way a download ends ("x", "c" or its
+    // watch), it is over: stray lines after it stop at one line too many, as
+    // before it, and nothing of an over-long download is left for a stray
+    // "x" to save.
     void downloadIsBoundByItsFileSize_data()
     {
-        QTest::addColumn<int>("lastLine"); // bytes of the last line
-        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("count");     // lines of the download
+        QTest::addColumn<int>("lastLine");  // bytes of its last line
+        QTest::addColumn<QByteArray>("end"); // the closing reply; empty: the watch ends it
+        QTest::addColumn<bool>("overLong");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList tooLong{"KOVA sent more than a configuration file can hold. Nothing was saved."};
+        const QStringList loaded{"The configuration file is loaded successfully."};
+        const QStringList unfinished{"KOVA did not finish the configuration transfer."};
         // 1,024 lines of 1,022 bytes, each with its CR LF, make 1 MiB.
-        QTest::newRow("at the bound") << 1022 << true;
-        QTest::newRow("one byte past") << 1023 << false;
+        QTest::newRow("at the bound") << 1024 << 1022 << QByteArray("x~") << false << QStringList();
+        QTest::newRow("one byte past") << 1024 << 1023 << QByteArray("x~") << true << tooLong;
+        QTest::newRow("\"c\" ends it") << 1 << 5 << QByteArray("c~") << false << loaded;
+        QTest::newRow("\"c\" ends it one byte past") << 1024 << 1023 << QByteArray("c~") << true << loaded;
+        QTest::newRow("the watch ends it") << 1 << 5 << QByteArray() << false << unfinished;
+        QTest::newRow("the watch ends it one byte past") << 1024 << 1023 << QByteArray() << true << unfinished;
     }
     void downloadIsBoundByItsFileSize()
     {
+        QFETCH(int, count);
         QFETCH(int, lastLine);
-        QFETCH(bool, saved);
+        QFETCH(QByteArray, end);
+        QFETCH(bool, overLong);
+        QFETCH(QStringList, messages);
         PtyPeer device; // the timers run again on an open link only
         QVERIFY(OpenMainPort(device.Port()));
+        Lines strayLines;
         QByteArray stray;
-        for (int i = 0; i < 1000; ++i)
-            stray += "zstray " + QByteArray::number(i) + "~";
+        for (int i = 0; i < 1000; ++i) {
+            strayLines.append("stray " + QByteArray::number(i));
+            stray += "z" + strayLines.last() + "~";
+        }
         Receive(stray);
-        QCOMPARE(Form1->ConfigLines.size(), TForm1::ConfigLineLimit);
+        QCOMPARE(Form1->ConfigLines, strayLines.mid(0, TForm1::ConfigLineLimit));
 
-        Lines lines(1024, QByteArray(1022, 'v'));
+        Lines lines(count, QByteArray(1022, 'v'));
         lines.last() = QByteArray(lastLine, 'w');
         QByteArray replies;
         for (const QByteArray& line : lines)
             replies += "z" + line + "~";
         TestDialogs().fileNames = QStringList{Path("big.kvx")};
         Download();
-        Receive(replies + "x~");
+        Receive(replies + end);
+        if (end.isEmpty()) {
+            Clock::Advance(Form1->ConfigReplyTime + Form1->ConfigWatchLimit + 100 - Clock::Now());
+            // Its own timer may have ended it already; it ends only once.
+            if (Form1->ConfigWatch->isEnabled())
+                Form1->ConfigWatch->Tick();
+        }
         VerifyIdle();
-        if (saved) {
+        QCOMPARE(TestDialogs().Messages(), messages);
+        if (end == "x~" && !overLong) {
             QCOMPARE(TestDialogs().Texts("save").size(), 1);
             QCOMPARE(FileBytes(Path("big.kvx")), Joined(lines, "\r\n"));
             QCOMPARE(QFileInfo(Path("big.kvx")).size(), LineFileLimit);
-            QVERIFY(TestDialogs().Messages().isEmpty());
         } else {
             QVERIFY(TestDialogs().Texts("save").isEmpty());
             QVERIFY(!QFileInfo::exists(Path("big.kvx")));
-            QCOMPARE(TestDialogs().Messages(),
-                     QStringList{"KOVA sent more than a configuration file can hold. Nothing was saved."});
         }
-        const qsizetype kept = Form1->ConfigLines.size();
+
+        // After it: stray lines are capped again, and a stray "x" saves
+        // whatever the list holds, none of an over-long download's lines.
         Receive(stray);
-        QCOMPARE(Form1->ConfigLines.size(), kept);
+        Lines left = overLong ? Lines() : lines;
+        left += strayLines.mid(0, std::max<qsizetype>(0, TForm1::ConfigLineLimit - left.size()));
+        QCOMPARE(Form1->ConfigLines.size(), left.size());
+        TestDialogs().Clear();
+        TestDialogs().fileNames = QStringList{Path("stray.kvx")};
+        Receive("x~");
+        QCOMPARE(TestDialogs().Texts("save").size(), 1);
+        QCOMPARE(FileBytes(Path("stray.kvx")), Joined(left, "\r\n"));
+        VerifyIdle();
     }
 
     // Which files the upload takes, read by the line rule: 130 lines, none
