@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -147,6 +148,39 @@ private slots:
             QCOMPARE(FileBytes(path), Joined(lines, "\r\n"));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    }
+
+    // The spare file's name: the random part whole, the target's part cut
+    // at a character's start to the folder's limit, never above 255 bytes
+    // (vfat and exfat report 1530 but take 255 characters).
+    void spareNameRule_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<long>("reported"); // the file system's own figure; 0: unknown
+        QTest::addColumn<int>("kept");      // bytes of the target's name in the spare name
+        const QByteArray e = "\xc3\xa9", emoji = "\xf0\x9f\x98\x80";
+        // The random part below is 13 bytes: 241 bytes of a 255-byte limit are left.
+        QTest::newRow("short name") << QByteArray("a.kvx") << 255L << 5;
+        QTest::newRow("cut to the limit") << QByteArray(255, 'n') << 255L << 241;
+        QTest::newRow("limit unknown") << QByteArray(255, 'n') << 0L << 241;
+        QTest::newRow("vfat reports 1530") << QByteArray(255, 'n') << 1530L << 241;
+        QTest::newRow("a smaller limit") << QByteArray(255, 'n') << 143L << 129;
+        QTest::newRow("cut through an e acute") << e.repeated(127) << 1530L << 240;
+        QTest::newRow("cut through an emoji") << "ab" + emoji.repeated(63) << 255L << 238;
+        QTest::newRow("cut before an emoji") << "a" + emoji.repeated(63) << 255L << 241;
+    }
+    void spareNameRule()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(long, reported);
+        QFETCH(int, kept);
+        const QByteArray random = "0123456789abc";
+        const QByteArray name = SpareName(target, random, reported);
+        QCOMPARE(name, target.left(kept) + "." + random);
+        QVERIFY(name.size() <= std::min<long>(reported > 0 ? reported : 255, 255));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(name);
+        QVERIFY(!utf8.hasError());
     }
 
     // A write that fails (here: the file size limit, as on a full disk)

@@ -240,22 +240,11 @@ SaveTarget ResolveSaveTarget(const QString& fileName)
     return {};
 }
 
-// The longest name the opened folder's file system takes.
-qsizetype NameMax(int folder)
+// The longest name the opened folder's file system reports, 0 when unknown.
+long ReportedNameMax(int folder)
 {
     struct statfs fs;
-    if (::fstatfs(folder, &fs) == 0 && fs.f_namelen > 0)
-        return qsizetype(fs.f_namelen);
-    return 255;
-}
-
-// The name of the spare file a save writes first, beside its target: the
-// target's name, a "." and the random part. The random part stays whole; the
-// target's part is shortened so that the whole fits the folder's limit.
-QByteArray SpareName(const QByteArray& target, const QByteArray& random, qsizetype nameMax)
-{
-    const qsizetype room = std::max<qsizetype>(0, nameMax - 1 - random.size());
-    return target.left(room) + '.' + random;
+    return ::fstatfs(folder, &fs) == 0 ? long(fs.f_namelen) : 0;
 }
 
 // Writes the whole text to the descriptor; the system's error number, or 0.
@@ -278,6 +267,19 @@ int WriteAll(int fd, const QByteArray& text)
 
 } // namespace
 
+QByteArray SpareName(const QByteArray& target, const QByteArray& random, long reportedNameMax)
+{
+    // vfat and exfat report 1530 (255 characters of up to 6 bytes) but take
+    // no more than 255 characters; no Linux file system takes more than 255 bytes.
+    const qsizetype nameMax = reportedNameMax > 0 ? std::min<long>(reportedNameMax, 255) : 255;
+    qsizetype room = std::clamp<qsizetype>(nameMax - 1 - random.size(), 0, target.size());
+    // Never through a character: a cut before a UTF-8 continuation byte
+    // moves back to the start of its character.
+    while (room > 0 && room < target.size() && (quint8(target[room]) & 0xC0) == 0x80)
+        --room;
+    return target.left(room) + '.' + random;
+}
+
 void WriteLines(const QString& fileName, const QList<QByteArray>& lines)
 {
     QByteArray text;
@@ -295,7 +297,7 @@ void WriteLines(const QString& fileName, const QList<QByteArray>& lines)
     // disk: a failed write leaves the old file as it was.
     QByteArray temporary;
     Fd file;
-    const qsizetype nameMax = NameMax(folder);
+    const long nameMax = ReportedNameMax(folder);
     for (int attempt = 0; !file; ++attempt) {
         temporary = SpareName(target.name, QByteArray::number(QRandomGenerator::system()->generate64(), 36), nameMax);
         file = Fd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -39,6 +39,13 @@ std::optional<QList<QByteArray>> ReadLineFile(const QString& fileName, qsizetype
 // "Cannot create file "%s". %s".
 void WriteLines(const QString& fileName, const QList<QByteArray>& lines);
 
+// The name of the spare file a save writes first, beside its target: the
+// target's name, a "." and the random part. The random part stays whole; the
+// target's part is cut, at a UTF-8 character's start, so that the whole fits
+// the folder's name limit: the limit its file system reports (0 when
+// unknown), but never more than 255 bytes.
+QByteArray SpareName(const QByteArray& target, const QByteArray& random, long reportedNameMax);
+
 // Whether a save follows a symbolic link owned by linkOwner that lies in a
 // folder of this owner and mode, for this user: in a sticky folder that
 // everyone may write to (such as /tmp), only a link of the user's own or of
