@@ -75,7 +75,7 @@ private:
     void AddToGauge(int step);
     void RebuildImage(const QString& path);
     // Writes a carried resource under its interim name and copies it without
-    // its prefix to its final name; both names are remembered for clean-up.
+    // its prefix to its final name.
     void CarryFile(const QString& name, const QString& interim, const QString& final);
     void WriteCarriedFiles();
     // Makes the update's own folder, readable by the user only, so that no
@@ -88,14 +88,14 @@ private:
     void MakeTempFolder(const QString& port);
     // Deletes a file the update wrote, by its name in the update's folder as made.
     void RemoveFromFolder(const QString& name);
-    // Deletes every file the update wrote, through the folder as made, then
+    // Deletes every entry but folders in the update's folder as made (the
+    // files the update wrote and whatever the programmer left there), then
     // the folder itself, but only while its path still names that folder.
     void RemoveTempFolder();
     // After a failed start tick: removes what the tick wrote and gives the
     // main window back.
     void AbandonUpdate();
 
-    QStringList written_; // names in the update's folder that the current start tick may have written
     std::unique_ptr<QTemporaryDir> folder_;
     int folderFd_ = -1; // the update's folder, opened right after it was made
 };

@@ -6,6 +6,7 @@
 #include "firmware/Unit15.h"
 #include "map/Unit4.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
@@ -417,6 +418,9 @@ class FirmwareUpdateTest : public QObject {
     QMap<QString, QString> carried;  // carried resources read from test files instead
     QByteArray savedTmpDir;
     QString base; // where the test's own folders are made
+    // The tests tick these by hand: the greeting and its time-out, the
+    // update's start tick and its watch.
+    std::unique_ptr<HeldTimers> held;
     std::function<QString(const QString&)> savedPath;
     const QStringList image = MadeUpImage(60);
 
@@ -456,8 +460,10 @@ class FirmwareUpdateTest : public QObject {
     {
         QElapsedTimer timer;
         timer.start();
-        while (Form15->Timer2->isEnabled() && timer.elapsed() < timeoutMs) {
+        while (timer.elapsed() < timeoutMs) {
             QTest::qWait(20);
+            if (!Form15->Timer2->isEnabled())
+                break;
             Form15->Timer2->Tick();
             if (Form15->sGauge1->value() > 97 && Form15->Timer2->isEnabled())
                 return false;
@@ -516,6 +522,8 @@ private slots:
     void init()
     {
         ResetWindows();
+        held = std::make_unique<HeldTimers>(
+            std::initializer_list<TTimer*>{Form1->Timer1, Form1->Timer2, Form15->Timer1, Form15->Timer2});
         qputenv("TMPDIR", savedTmpDir);
         sim = std::make_unique<SimProcess>();
         dir = std::make_unique<QTemporaryDir>(base + "/kova-firmware-XXXXXX");
@@ -533,11 +541,12 @@ private slots:
     {
         WriteFile(dir->filePath("go"), ""); // a stand-in programmer still waiting ends
         if (Form15->Programmer)
-            Form15->Programmer->waitForFinished(5000);
+            Form15->Programmer->waitForFinished(MustHappenWithin);
         CloseMainPort();
         StopMainTimers();
         sim.reset();
         ResetWindows();
+        held.reset();
     }
 
     void window()
@@ -650,6 +659,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("error") << "exit 2" << "Firmware update failed.\rThe programmer ended with code 2.";
         QTest::newRow("killed") << "kill -9 $$" << "Firmware update failed.\rThe programmer did not end normally.";
+        // What a crash leaves in its working folder goes with the folder.
+        QTest::newRow("crashed, leaving a core") << "umask 077; head -c 100000 /dev/zero > core; kill -SEGV $$"
+                                                 << "Firmware update failed.\rThe programmer did not end normally.";
         QTest::newRow("no program") << QString() << "Firmware update failed.\rThe programmer could not be started.";
     }
     void programmerFailures()
@@ -916,11 +928,18 @@ private slots:
     }
 
     // The clean-up trusts no path: with the update's folder swapped for a
-    // link to another folder while the programmer runs, the update deletes
-    // its own files in the folder it made, wherever that went, and nothing
-    // through the link.
+    // link to another folder, or for another empty folder, while the
+    // programmer runs, the update empties the folder it made, wherever that
+    // went, and deletes nothing through the link and no folder at its path.
+    void cleanUpGoesThroughTheFolderAsMade_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link in its place") << true;
+        QTest::newRow("an empty folder in its place") << false;
+    }
     void cleanUpGoesThroughTheFolderAsMade()
     {
+        QFETCH(bool, link);
         CarryProgrammer("exit 0");
         StartUpdate("/dev/ttyUSB0");
         Form15->Timer1->Tick();
@@ -932,12 +951,20 @@ private slots:
             WriteFile(victim + "/" + name, "the victim's " + name.toUtf8());
         const QStringList victimBefore = State(victim);
         QVERIFY(QDir().rename(made, moved));
-        QVERIFY(QFile::link(victim, made));
+        if (link)
+            QVERIFY(QFile::link(victim, made));
+        else
+            QVERIFY(QDir().mkdir(made));
 
         WriteFile(dir->filePath("go"), "");
         QVERIFY(WatchToTheEnd(MustHappenWithin));
         QCOMPARE(State(victim), victimBefore);
-        QVERIFY(QFileInfo(made).isSymLink());
+        if (link) {
+            QVERIFY(QFileInfo(made).isSymLink());
+        } else {
+            QVERIFY(QFileInfo(made).isDir() && !QFileInfo(made).isSymLink());
+            QCOMPARE(Entries(made), QStringList{});
+        }
         QCOMPARE(Entries(moved), QStringList{});
         QVERIFY(Form1->isEnabled() && Form15->isHidden() && Form15->TempFolder().isEmpty());
         QCOMPARE(TestDialogs().Messages(),
@@ -1054,7 +1081,8 @@ private slots:
                 peer.Write(reply + sum);
                 pending.remove(0, 6 + (quint8(pending[2]) << 8 | quint8(pending[3])));
             }
-            Form15->Timer2->Tick();
+            if (Form15->Timer2->isEnabled())
+                Form15->Timer2->Tick();
             QVERIFY(Form15->sGauge1->value() <= 97 || !Form15->Timer2->isEnabled());
         }
         QVERIFY(!Form15->Timer2->isEnabled());

@@ -35,9 +35,15 @@ void TTimer::Tick()
         Guarded(OnTimer);
 }
 
+void TTimer::Hold(bool held)
+{
+    held_ = held;
+    Update();
+}
+
 void TTimer::Update()
 {
     timer_.stop();
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0 && !held_)
         timer_.start(interval_);
 }

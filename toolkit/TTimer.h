@@ -23,6 +23,11 @@ public:
 
     // Runs the tick handler as a real tick would (tests drive timers so).
     void Tick();
+    // While held, the timer keeps its period and running state but never
+    // ticks by itself: Tick() is the only way its handler runs (tests that
+    // drive a timer by hand hold it, so that no real tick runs beside theirs).
+    // Letting go starts the count afresh.
+    void Hold(bool held);
     // Milliseconds until the next tick, 0 when it is due, -1 when the timer
     // does not run (tests see from it whether the count started afresh).
     int RemainingTime() const { return timer_.remainingTime(); }
@@ -33,4 +38,5 @@ private:
     QTimer timer_;
     int interval_;
     bool enabled_;
+    bool held_ = false;
 };
