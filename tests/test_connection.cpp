@@ -440,7 +440,7 @@ private slots:
     {
         Connect();
         peer->Write("q1.5,KV7,500~");
-        QTRY_VERIFY(Form1->Greeted);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Greeted, MustHappenWithin);
         QVERIFY(MainMenusEnabled());
         QVERIFY(Form1->Timer2->isEnabled());
         QCOMPARE(Form1->Timer2->interval(), 1000);

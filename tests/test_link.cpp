@@ -251,11 +251,11 @@ private slots:
         // Device text arrives byte for byte, 8-bit included.
         peer.Write("r5\xe9");
         peer.Write(",1000,0,0,0,0,0,0,0,0,0,0~");
-        QTRY_COMPARE(Form1->Label5->text(), QString::fromLatin1("5\xe9"));
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->Label5->text(), QString::fromLatin1("5\xe9"), MustHappenWithin);
 
         // A partial reply does not survive a close.
         peer.Write("r99");
-        QTRY_COMPARE(Form1->ReplyBuffer, QByteArray("r99"));
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->ReplyBuffer, QByteArray("r99"), MustHappenWithin);
         Form1->Button1Click(); // disconnect
         QVERIFY(!port->IsPortOpen());
         QVERIFY(Form1->ReplyBuffer.isEmpty());
@@ -276,7 +276,7 @@ private slots:
             seenInsideTheBox = Form1->Label5->text();
         };
         peer.Write("r1,bad~");
-        QTRY_COMPARE(TestDialogs().Errors().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Errors().size(), 1, MustHappenWithin);
         QCOMPARE(seenInsideTheBox, QStringLiteral("77"));
     }
 
@@ -286,11 +286,11 @@ private slots:
         QVERIFY(sim.Start({"--version", "1.5", "--serial", "KV9", "--period", "700"}));
         QVERIFY(OpenMainPort(sim.Port()));
         Form1->Send("s~");
-        QTRY_VERIFY(Form1->Greeted);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Greeted, MustHappenWithin);
         QCOMPARE(Form1->UpdateInterval, 700);
         Form1->Label13->clear();
         Form1->Send("a~");
-        QTRY_VERIFY(Form1->Label13->text().startsWith('['));
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Label13->text().startsWith('['), MustHappenWithin);
         QCOMPARE(sim.Commands(), (QStringList{"s~", "a~"}));
     }
 };

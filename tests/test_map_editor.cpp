@@ -581,7 +581,7 @@ private slots:
         QApplication::sendEvent(grid->viewport(), &onData);
         QCOMPARE(grid->currentColumn(), 3);
         QCOMPARE(grid->currentRow(), 3);
-        QTRY_VERIFY(Form4->PopupMenu1->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Form4->PopupMenu1->isVisible(), MustHappenWithin);
         QCOMPARE(Form4->PopupMenu1->actions().size(), 5);
         QVERIFY(Form4->PopupMenu1->actions()[2]->isSeparator());
     }

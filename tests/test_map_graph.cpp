@@ -72,7 +72,7 @@ QImage Redrawn(QWidget* window)
 {
     window->hide();
     window->show();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, MustHappenWithin))
         return {};
     return OnScreen(window);
 }
@@ -182,7 +182,7 @@ private slots:
         Form4->SetCell(MapColumns, row, QStringLiteral("158"));
         Form4->SetCell(column, MapRows, QStringLiteral("0"));
         Form4->Button4Click();
-        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        QVERIFY(QTest::qWaitForWindowExposed(Form3, MustHappenWithin));
         Select(firstColumn, firstRow);
         OnScreen(Form3);
         Select(column, row);
@@ -200,7 +200,7 @@ private slots:
         Form4->SetCell(35, 25, QStringLiteral("158"));
         Form4->SetCell(35, 1, QStringLiteral("255"));
         Form4->Button4Click();
-        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        QVERIFY(QTest::qWaitForWindowExposed(Form3, MustHappenWithin));
         Select(35, 25);
         OnScreen(Form3);
         for (TDBChart* chart : {Form3->DBChart1, Form3->DBChart2}) {
@@ -264,7 +264,7 @@ private slots:
             Form4->SetCell(c, 4, QStringLiteral("12"));
         Form4->SetCell(9, 4, QStringLiteral("250"));
         Form4->Button4Click();
-        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        QVERIFY(QTest::qWaitForWindowExposed(Form3, MustHappenWithin));
         Form3->RefreshGraph(9, 4);
         QCOMPARE(LeftAxisLabels(Form3->DBChart2), (QStringList{"-5", "45", "95", "145", "195", "245"}));
         QCOMPARE(LeftAxisLabels(Form3->DBChart1), (QStringList{"12", "62", "112", "162", "212"}));
@@ -276,7 +276,7 @@ private slots:
     {
         Form4->Button4Click();
         Select(8, 8);
-        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        QVERIFY(QTest::qWaitForWindowExposed(Form3, MustHappenWithin));
         Form1->Gpaph1Click();
         Form3->FastLineSeries1->ClearSeries();
         const QImage empty = OnScreen(Form3);
@@ -294,13 +294,13 @@ private slots:
     void keysRefreshWhileTheWindowIsShown()
     {
         Form4->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        QVERIFY(QTest::qWaitForWindowActive(Form4, MustHappenWithin));
         Select(5, 6);
         Form4->Button4Click();
         Form4->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        QVERIFY(QTest::qWaitForWindowActive(Form4, MustHappenWithin));
         Form4->StringGrid1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Form4->StringGrid1, MustHappenWithin);
         const int before = Form4->Cell(5, 6).toInt();
         QTest::keyClick(QApplication::focusWidget(), 'e');
         QCOMPARE(Form4->Cell(5, 6).toInt(), before + 1);

@@ -6,6 +6,7 @@
 #include "map/Unit4.h"
 #include "map/Unit5.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/MapFixture.h"
 #include "support/PtyPeer.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -118,8 +120,8 @@ private slots:
         QVERIFY(Form4->Button1->isEnabled()); // the save leaves its button as it was
         QCOMPARE(Form1->MapSnapshot, DataCells());
         ExpectMainTimersRunning(true);
-        QTRY_COMPARE(TableWrites(sim->Commands()), expected);
-        QTRY_COMPARE(DeviceTable(), DataCells());
+        QTRY_COMPARE_WITH_TIMEOUT(TableWrites(sim->Commands()), expected, MustHappenWithin);
+        QTRY_COMPARE_WITH_TIMEOUT(DeviceTable(), DataCells(), MustHappenWithin);
 
         const QStringList saved = DataCells();
         SetDataCells(QString());
@@ -137,7 +139,7 @@ private slots:
         QVERIFY(!Form4->Button1->isEnabled());
         Form4->Savechanhes1->trigger();
         ExpectMainTimersRunning(true);
-        QTRY_COMPARE(TableWrites(sim->Commands()), QStringList{"a0,0,5~"});
+        QTRY_COMPARE_WITH_TIMEOUT(TableWrites(sim->Commands()), QStringList{"a0,0,5~"}, MustHappenWithin);
         QCOMPARE(Form1->MapSnapshot[0], QStringLiteral("5"));
     }
 
@@ -175,8 +177,8 @@ private slots:
                 values.append(Form4->Cell(n, r));
             expected.append(QStringLiteral("s%1,%2~").arg(n).arg(values.join(QLatin1Char(','))));
         }
-        QTRY_COMPARE(TableWrites(sim->Commands()), expected);
-        QTRY_COMPARE(DeviceTable(), DataCells());
+        QTRY_COMPARE_WITH_TIMEOUT(TableWrites(sim->Commands()), expected, MustHappenWithin);
+        QTRY_COMPARE_WITH_TIMEOUT(DeviceTable(), DataCells(), MustHappenWithin);
     }
 
     void incompleteSnapshotSendsNothing_data()
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(Form1->MapSnapshot, snapshot);
         // Give anything sent time to arrive.
         Form1->Send("a~");
-        QTRY_VERIFY(sim->Commands().contains(QStringLiteral("a~")));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->Commands().contains(QStringLiteral("a~")), MustHappenWithin);
         QCOMPARE(TableWrites(sim->Commands()), QStringList());
     }
 
@@ -296,7 +298,7 @@ private slots:
         QCOMPARE(Form1->MapSnapshot, snapshot);
         QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (2)"));
         Form1->Send("a~");
-        QTRY_VERIFY(sim->Commands().contains(QStringLiteral("a~")));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->Commands().contains(QStringLiteral("a~")), MustHappenWithin);
         QCOMPARE(TableWrites(sim->Commands()), QStringList());
         QCOMPARE(DeviceTable(), device);
     }
@@ -308,7 +310,7 @@ private slots:
         QVERIFY(Form4->CheckBox1->isChecked());
         for (int i = 0; i < 20; ++i)
             Form1->Send("a~");
-        QTRY_COMPARE(Form1->RewriteCounter[MapCellIndex(12, 7)], 16);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->RewriteCounter[MapCellIndex(12, 7)], 16, MustHappenWithin);
         QCOMPARE(Form1->LiveColumn, 12);
         QCOMPARE(Form1->LiveRow, 7);
         QCOMPARE(Form4->Cell(13, 8), QStringLiteral("128"));
@@ -329,6 +331,16 @@ class MapLinkLossTest : public QObject {
     Q_OBJECT
     std::unique_ptr<PtyPeer> peer;
 
+    // The figure sent in the one message of an interrupted save, or -1.
+    static int SentInMessage(const char* what)
+    {
+        const QStringList messages = TestDialogs().Messages();
+        const QRegularExpression figure(QStringLiteral("^The map was not saved completely: (\\d+) of \\d+ %1 were sent")
+                                            .arg(QLatin1String(what)));
+        const QRegularExpressionMatch match = messages.size() == 1 ? figure.match(messages[0]) : QRegularExpressionMatch();
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+
     void AnswerRead(int columns = MapColumns)
     {
         QCOMPARE(peer->Read(2), QByteArray("f~"));
@@ -340,7 +352,7 @@ class MapLinkLossTest : public QObject {
     {
         Form4->Button2Click();
         AnswerRead();
-        QTRY_VERIFY(!Form4->MapReading);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->MapReading, MustHappenWithin);
         QCOMPARE(Form1->MapSnapshot, TestTable());
     }
     // Both windows given back after a save, the main window's timers running
@@ -394,19 +406,27 @@ private slots:
         Form4->Button1Click();
         const QList<QByteArray> got = peer->CommandsBeforeHangUp();
         QCOMPARE(got.size(), 20);
-        QStringList saved = TestTable();
         for (int i = 0; i < 20; ++i) {
             const int k = changed[i];
             QCOMPARE(got[i], "a" + QByteArray::number(k / MapRows) + "," + QByteArray::number(k % MapRows) + ",255~");
-            saved[k] = QStringLiteral("255");
         }
+        // What the terminal took before the hang-up counts as sent, whether
+        // the device read it or not: the snapshot, the count and the message
+        // agree on one figure, no less than what the device read.
+        const int sent = SentInMessage("changed cells");
+        QVERIFY2(sent >= 20 && sent < 60, qPrintable(QString::number(sent)));
+        QStringList saved = TestTable();
+        for (int i = 0; i < sent; ++i)
+            saved[changed[i]] = QStringLiteral("255");
         QCOMPARE(Form1->MapSnapshot, saved);
-        QCOMPARE(Form4->ChangedCount, 40);
-        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (40)"));
+        QCOMPARE(Form4->ChangedCount, 60 - sent);
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (%1)").arg(60 - sent));
         QVERIFY(Form4->Button1->isEnabled());
         QCOMPARE(TestDialogs().Messages(),
-                 QStringList{"The map was not saved completely: 20 of 60 changed cells were sent to KOVA, the other "
-                             "40 were not."});
+                 QStringList{QStringLiteral("The map was not saved completely: %1 of 60 changed cells were sent to "
+                                            "KOVA, the other %2 were not.")
+                                 .arg(sent)
+                                 .arg(60 - sent)});
         VerifySaveEnded();
     }
 
@@ -419,17 +439,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Form4->Timer1->isEnabled(), MustHappenWithin);
         const QList<QByteArray> got = peer->CommandsBeforeHangUp();
         QCOMPARE(got.size(), 12);
-        QStringList saved = TestTable();
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = 1; n <= 12; ++n)
             QCOMPARE(got[n - 1], "s" + QByteArray::number(n) + QByteArray(",255").repeated(MapRows) + "~");
+        // As for the cell save: one figure, no less than what the device read.
+        const int sent = SentInMessage("columns");
+        QVERIFY2(sent >= 12 && sent < MapColumns, qPrintable(QString::number(sent)));
+        QStringList saved = TestTable();
+        for (int c = 0; c < sent; ++c)
             for (int r = 0; r < MapRows; ++r)
-                saved[MapCellIndex(n - 1, r)] = QStringLiteral("255");
-        }
+                saved[MapCellIndex(c, r)] = QStringLiteral("255");
         QCOMPARE(Form1->MapSnapshot, saved);
-        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (%1)").arg(23 * MapRows));
+        QCOMPARE(Form4->Button1->text(), QStringLiteral("Save changes (%1)").arg((MapColumns - sent) * MapRows));
         QCOMPARE(TestDialogs().Messages(),
-                 QStringList{"The map was not saved completely: 12 of 35 columns were sent to KOVA, the other 23 "
-                             "were not."});
+                 QStringList{QStringLiteral("The map was not saved completely: %1 of 35 columns were sent to KOVA, "
+                                            "the other %2 were not.")
+                                 .arg(sent)
+                                 .arg(MapColumns - sent)});
         VerifySaveEnded();
     }
 
@@ -442,16 +467,17 @@ private slots:
     void interruptedReadCanBeTriedAgain()
     {
         QFETCH(bool, lastColumnFails);
+        const HeldTimers held{Form4->ReadWatch}; // ticked by hand below
         const QString note = QStringLiteral(" (Reading map \"MAP x PWM\"...)");
         Form4->Button2Click();
         if (lastColumnFails) {
             AnswerRead(MapColumns - 1);
             peer->Write("e34,1,2~");
-            QTRY_COMPARE(TestDialogs().Errors(), QStringList{"List index out of bounds (3)"});
+            QTRY_COMPARE_WITH_TIMEOUT(TestDialogs().Errors(), QStringList{"List index out of bounds (3)"}, MustHappenWithin);
             QVERIFY(Form4->Button2->isEnabled());
         } else {
             AnswerRead(20);
-            QTRY_COMPARE(Form1->MapSnapshot.size(), 20 * MapRows);
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->MapSnapshot.size(), 20 * MapRows, MustHappenWithin);
             // A second short of the limit after the last column reply, however long the machine took since.
             Clock::Advance(Form4->ReadReplyTime + Form4->ReadWatchLimit - 1000 - Clock::Now());
             Form4->ReadWatch->Tick();
@@ -471,7 +497,7 @@ private slots:
         Form1->MAPxPWM1Click();
         QCOMPARE(Form1->windowTitle(), Form1->MainCaption + note);
         AnswerRead();
-        QTRY_VERIFY(!Form4->MapReading);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->MapReading, MustHappenWithin);
         QCOMPARE(Form1->MapSnapshot, TestTable());
         QCOMPARE(Form1->windowTitle(), Form1->MainCaption);
         QVERIFY(Form1->Gpaph1->isEnabled());

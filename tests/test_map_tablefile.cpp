@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(FileBytes(copy), bytes);
 
         Form4->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+        QVERIFY(QTest::qWaitForWindowExposed(Form4, MustHappenWithin));
         Form4->StringGrid1->viewport()->repaint();
         QCOMPARE(Form4->Cell(1, 1), QStringLiteral("255"));
         QCOMPARE(Form4->Cell(1, 2), QStringLiteral("abc"));

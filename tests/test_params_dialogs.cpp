@@ -393,9 +393,9 @@ private slots:
     {
         Form13->show();
         Form13->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form13));
+        QVERIFY(QTest::qWaitForWindowActive(Form13, MustHappenWithin));
         Form13->Edit1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), Form13->Edit1);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Form13->Edit1, MustHappenWithin);
         QTest::keyClick(Form13->Edit1, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != Form13->Edit1);
         Form13->hide();

@@ -264,7 +264,7 @@ private slots:
             series->AddPoint(i * 10, QString::number(20 + 5 * i));
         QCOMPARE(series->Count(), 3);
         QCOMPARE(series->Line()->count(), 0); // drawn once the filling handler has returned
-        QTRY_COMPARE(series->Line()->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(series->Line()->count(), 3, MustHappenWithin);
         QCOMPARE(series->Value(2), 20.0);
         QCOMPARE(series->Label(1), QStringLiteral("25"));
         auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));

@@ -13,6 +13,10 @@ void Receive(const QByteArray& bytes);
 bool OpenMainPort(const QString& port);
 // Closes the main window's port if it is open.
 void CloseMainPort();
+// Closes the main window's port if it is open on this device. A device's end
+// goes only after it: a terminal freed while the port still holds its lock
+// file could be handed to the next test program with the lock still there.
+void CloseMainPortOn(const QString& port);
 
 // Everything the main window's port has sent to this device and the test has
 // not read yet. The port sends a marker after it and the device reads up to

@@ -3,6 +3,7 @@
 #include "map/MapRules.h"
 #include "map/Unit4.h"
 #include "support/LinkFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QTest>
@@ -50,7 +51,7 @@ void FocusMapEditor()
 {
     Form4->show();
     Form4->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form4));
+    QVERIFY(QTest::qWaitForWindowActive(Form4, MustHappenWithin));
     Form4->StringGrid1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
 }

@@ -1,5 +1,6 @@
 #include "support/PtyPeer.h"
 
+#include "support/LinkFixture.h"
 #include "support/Pty.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@ PtyPeer::PtyPeer()
 
 PtyPeer::~PtyPeer()
 {
+    CloseMainPortOn(port_);
     if (hangUp_.joinable())
         hangUp_.join();
     ClosePty({master_, slave_, port_});

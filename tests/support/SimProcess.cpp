@@ -1,5 +1,6 @@
 #include "support/SimProcess.h"
 
+#include "support/LinkFixture.h"
 #include "support/Waits.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ bool SimProcess::Start(const QStringList& options)
 
 void SimProcess::Stop()
 {
+    CloseMainPortOn(port_);
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.terminate();
