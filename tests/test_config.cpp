@@ -2,6 +2,7 @@
 // and both transfers against the device simulator.
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
@@ -766,12 +767,17 @@ private slots:
         QFETCH(bool, upload);
         Device device;
         QVERIFY(device.Open({"--no-close"}));
+        // The watch is ticked by hand only: its own ticks would judge the
+        // time the machine took between two lines.
+        std::unique_ptr<HeldTimers> held;
         if (upload) {
             WriteBytes(Path("up.kvx"), Joined(SampleConfig(), "\r\n"));
             TestDialogs().fileNames = QStringList{Path("up.kvx")};
             Upload();
+            held = std::make_unique<HeldTimers>(std::initializer_list<TTimer*>{Form1->ConfigWatch});
         } else {
             Download();
+            held = std::make_unique<HeldTimers>(std::initializer_list<TTimer*>{Form1->ConfigWatch});
             QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         }
         const char* note = upload ? "Uploading" : "Downloading";

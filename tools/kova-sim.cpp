@@ -43,7 +43,6 @@ constexpr int kAnyFields = -1;
 constexpr auto kLoopTick = milliseconds(10);
 constexpr auto kEngineStep = milliseconds(50);
 constexpr auto kServiceIdle = milliseconds(50);   // a "!" message has no terminator
-constexpr auto kUploadIdle = milliseconds(400);   // closes an upload that stopped early
 constexpr auto kChunkGap = milliseconds(2);
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -211,6 +210,7 @@ struct Options {
     std::optional<long> liveOut;
     long configLines = kConfigLines;
     long greetingDelay = 0;
+    long uploadIdle = 400; // ms without a line that close an upload stopped early; 0: never
     long chunk = 0;
     double silentAfter = -1;
     unsigned seed = 1;
@@ -1032,8 +1032,8 @@ void Simulator::uploadLine(const Message& m)
         return;
     if (i == kConfigLines - 1)
         reply("c~");
-    else
-        uploadClose_ = Clock::now() + kUploadIdle;
+    else if (opt_.uploadIdle > 0)
+        uploadClose_ = Clock::now() + milliseconds(opt_.uploadIdle);
 }
 
 void Simulator::mapSensor(const Message&)
@@ -1085,6 +1085,9 @@ void usage(FILE* to)
         "  --config-lines N         send N configuration lines on download (130)\n"
         "  --columns-out-of-order   send table columns in reverse order\n"
         "  --no-close               never send the download/upload closing replies\n"
+        "  --upload-idle MS         close an upload whose next line has not come MS\n"
+        "                           milliseconds after the last one (400); 0: only\n"
+        "                           its last line closes it\n"
         "  --log FILE               append every received command to FILE\n"
         "  --silent                 never reply\n"
         "  --silent-after SECONDS   stop replying after SECONDS\n"
@@ -1110,7 +1113,7 @@ bool parseOptions(int argc, char** argv, Options& o)
 {
     enum {
         Link = 256, ExitOnEof, Version, Serial, Period, LiveCell, LiveOut, TableIn, TableOut, ConfigIn, ConfigOut,
-        ConfigLines, OutOfOrder, NoClose, Log, Silent, SilentAfter, GreetingDelay, NoGreeting, Noise, Crlf, Chunk,
+        ConfigLines, OutOfOrder, NoClose, UploadIdle, Log, Silent, SilentAfter, GreetingDelay, NoGreeting, Noise, Crlf, Chunk,
         Seed, Verbose, Help, BootloaderMode, FlashOut, RefuseProgramming
     };
     static const option longOptions[] = {
@@ -1128,6 +1131,7 @@ bool parseOptions(int argc, char** argv, Options& o)
         {"config-lines", required_argument, nullptr, ConfigLines},
         {"columns-out-of-order", no_argument, nullptr, OutOfOrder},
         {"no-close", no_argument, nullptr, NoClose},
+        {"upload-idle", required_argument, nullptr, UploadIdle},
         {"log", required_argument, nullptr, Log},
         {"silent", no_argument, nullptr, Silent},
         {"silent-after", required_argument, nullptr, SilentAfter},
@@ -1178,6 +1182,10 @@ bool parseOptions(int argc, char** argv, Options& o)
             break;
         case OutOfOrder: o.reverseColumns = true; break;
         case NoClose: o.noClose = true; break;
+        case UploadIdle:
+            if (!parseLong(arg, o.uploadIdle) || o.uploadIdle < 0)
+                return false;
+            break;
         case Log: o.logFile = arg; break;
         case Silent: o.silent = true; break;
         case SilentAfter: {

@@ -11,7 +11,11 @@ SimProcess::~SimProcess() { Stop(); }
 bool SimProcess::Start(const QStringList& options)
 {
     process_.setProgram(QStringLiteral(KOVA_SIM_PATH));
-    process_.setArguments(QStringList{QStringLiteral("--log"), Path(QStringLiteral("commands.log"))} + options);
+    // Only an upload's last line closes it: a slow machine may pause between
+    // two lines for longer than any idle time the device would wait.
+    process_.setArguments(QStringList{QStringLiteral("--log"), Path(QStringLiteral("commands.log")),
+                                      QStringLiteral("--upload-idle"), QStringLiteral("0")}
+                          + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(MustHappenWithin))

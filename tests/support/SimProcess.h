@@ -1,5 +1,6 @@
 #pragma once
-// Runs the device simulator as a child process on its own pseudo-terminal.
+// Runs the device simulator as a child process on its own pseudo-terminal;
+// only an upload's last line closes the upload there.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
