@@ -13,6 +13,7 @@
 #include "params/Unit8.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
@@ -63,16 +64,14 @@ class ConnectionTest : public QObject {
         Form1->Button1Click();
         QVERIFY(Form1->CommPortDriver1->IsPortOpen());
     }
-    // What one tick of Timer1 sends; the timer itself is held meanwhile, so
-    // that its own tick cannot send too, however slow the machine.
+    // What one tick of Timer1 sends; both timers are held meanwhile, so that
+    // neither a tick of its own nor the greeting time-out it starts can come
+    // between, however slow the machine.
     QByteArray TickTimer1()
     {
-        const bool running = Form1->Timer1->isEnabled();
-        Form1->Timer1->setEnabled(false);
-        Form1->Timer1Timer();
-        const QByteArray sent = SentSoFar(*peer);
-        Form1->Timer1->setEnabled(running);
-        return sent;
+        const HeldTimers held{Form1->Timer1, Form1->Timer2};
+        Form1->Timer1->Tick();
+        return SentSoFar(*peer);
     }
     // Connects and greets with a version of 1.5 and the given period.
     void ConnectAndGreet(const QByteArray& period = "500")
@@ -276,8 +275,7 @@ private slots:
             return true;
         };
         Connect();
-        Form1->Timer1Timer();
-        QCOMPARE(peer->Read(2), QByteArray("s~"));
+        QCOMPARE(TickTimer1(), QByteArray("s~"));
         Receive("q1.5,\"KV1\nDisconnected.\nKOVA Connected.\r\x85Z\x07Q\",500~");
         QVERIFY(Form1->Greeted);
         const QString serial = QStringLiteral("KV1\uFFFDDisconnected.\uFFFDKOVA Connected.\uFFFD\uFFFDZ\uFFFDQ");
