@@ -269,8 +269,8 @@ int WriteAll(int fd, const QByteArray& text)
 
 QByteArray SpareName(const QByteArray& target, const QByteArray& random, long reportedNameMax)
 {
-    // vfat and exfat report 1530 (255 characters of up to 6 bytes) but take
-    // no more than 255 characters; no Linux file system takes more than 255 bytes.
+    // vfat and exfat report 1530 (255 characters of up to 6 bytes each) but
+    // take 255 characters; a name of 255 bytes fits every file system.
     const qsizetype nameMax = reportedNameMax > 0 ? std::min<long>(reportedNameMax, 255) : 255;
     qsizetype room = std::clamp<qsizetype>(nameMax - 1 - random.size(), 0, target.size());
     // Never through a character: a cut before a UTF-8 continuation byte

@@ -53,5 +53,5 @@ void FocusMapEditor()
     Form4->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form4, MustHappenWithin));
     Form4->StringGrid1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), Form4->StringGrid1);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Form4->StringGrid1, MustHappenWithin);
 }
