@@ -7,6 +7,7 @@
 #include "params/Unit11.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SensorFixture.h"
@@ -195,6 +196,7 @@ private slots:
         QStringList texts = Numbers(10, 1);
         texts[0] = "20", texts[1] = "0", texts[2] = "-1", texts[3] = "-100", texts[4] = "150";
         SetTable(texts);
+        const HeldTimers pause{Form1->second_disable}; // the poll's pause may not end before it is checked
         Form11->Button2->click();
         texts[2] = "254", texts[3] = "155";
         const QByteArray expected = "p" + texts.join(',').toLatin1() + "~";
@@ -213,6 +215,7 @@ private slots:
         QTest::keyClicks(Form11->Edit3, "5-");
         Form11->Edit6->selectAll();
         QTest::keyClicks(Form11->Edit6, "-");
+        const HeldTimers pause{Form1->second_disable}; // the poll's pause may not end before it is checked
         TestDialogs().Clear();
         Form11->Button2->click();
         QCOMPARE(TestDialogs().Errors(), QStringList{"'5-' is not a valid integer value."});

@@ -11,6 +11,7 @@
 #include "params/Unit8.h"
 #include "params/Unit9.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/ServiceCodeSettings.h"
@@ -268,6 +269,7 @@ private slots:
         Form1->Timer1->setEnabled(true);
         Receive(replies);
         QCOMPARE(TestDialogs().Errors(), errors);
+        const HeldTimers pause{Form1->second_disable}; // the poll's pause may not end before it is checked
         QTest::mouseClick(SaveButton(dialog), Qt::LeftButton);
         QCOMPARE(Received(), saved); // and nothing after it
         // The live-data poll pauses for a second around every save.

@@ -8,6 +8,7 @@
 #include "params/Unit9.h"
 #include "support/ChartFixture.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SensorFixture.h"
@@ -476,6 +477,7 @@ private slots:
         Form9->Edit20->setText("20");
         (decrement ? Form9->RadioButton2 : Form9->RadioButton1)->setChecked(true);
         Form9->CheckBox1->setChecked(simpleMpx);
+        const HeldTimers pause{Form1->second_disable}; // the poll's pause may not end before it is checked
         Form9->Button2->click();
         const QByteArray expected = head + Numbers(10, 15).join(',').toLatin1() + "~";
         QCOMPARE(peer->Read(expected.size()).left(expected.size()), expected); // a poll may follow

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "params/Unit10.h"
 #include "support/FakeDialogs.h"
+#include "support/HeldTimers.h"
 #include "support/LinkFixture.h"
 #include "support/PtyPeer.h"
 #include "support/SimProcess.h"
@@ -233,6 +234,7 @@ private slots:
         Form10->Timer1->setEnabled(true);
         Form10->Edit1->setText(low);
         Form10->Edit2->setText(high);
+        const HeldTimers pause{Form1->second_disable}; // the poll's pause may not end before it is checked
         Form10->Button2->click();
         QCOMPARE(peer->Read(sent.size()).left(sent.size()), sent); // a poll may follow
         QVERIFY(Form10->Timer1->isEnabled());
