@@ -130,15 +130,21 @@ private slots:
     void longNamesAreSaved_data()
     {
         QTest::addColumn<int>("length");
-        QTest::newRow("240 bytes") << 240;
-        QTest::newRow("250 bytes") << 250;
-        QTest::newRow("255 bytes") << 255;
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("240 bytes") << 240 << "n";
+        QTest::newRow("250 bytes") << 250 << "n";
+        QTest::newRow("255 bytes") << 255 << "n";
+        QTest::newRow("255 bytes of 2-byte letters") << 255 << QString(QChar(0xe9));
     }
     void longNamesAreSaved()
     {
         QFETCH(int, length);
+        QFETCH(QString, letter);
         QTemporaryDir dir;
-        const QString name = QString(length - 4, QLatin1Char('n')) + ".kvx", path = dir.filePath(name);
+        const int letterBytes = int(letter.toUtf8().size());
+        const QString name = letter.repeated((length - 4) / letterBytes) + QString((length - 4) % letterBytes, 'n') + ".kvx";
+        QCOMPARE(name.toUtf8().size(), length);
+        const QString path = dir.filePath(name);
         for (int round = 0; round < 20; ++round) { // new, then replaced
             const Lines lines{"round " + QByteArray::number(round)};
             try {
