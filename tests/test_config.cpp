@@ -773,19 +773,18 @@ private slots:
         QFETCH(bool, upload);
         Device device;
         QVERIFY(device.Open({"--no-close"}));
-        // The watch is ticked by hand only: its own ticks would judge the
-        // time the machine took between two lines.
-        std::unique_ptr<HeldTimers> held;
         if (upload) {
             WriteBytes(Path("up.kvx"), Joined(SampleConfig(), "\r\n"));
             TestDialogs().fileNames = QStringList{Path("up.kvx")};
             Upload();
-            held = std::make_unique<HeldTimers>(std::initializer_list<TTimer*>{Form1->ConfigWatch});
         } else {
             Download();
-            held = std::make_unique<HeldTimers>(std::initializer_list<TTimer*>{Form1->ConfigWatch});
-            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         }
+        // The watch is ticked by hand only: its own ticks would judge the
+        // time the machine took between two lines.
+        const HeldTimers held{Form1->ConfigWatch};
+        if (!upload)
+            QTRY_COMPARE_WITH_TIMEOUT(Form1->ConfigLines.size(), 130, MustHappenWithin);
         const char* note = upload ? "Uploading" : "Downloading";
         // The clock is set by the last configuration reply (or the start),
         // however long the machine took since.
